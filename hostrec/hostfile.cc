@@ -1,0 +1,116 @@
+#include "hostfile.h"
+
+#include "hostpath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::FILE *host_open(const std::string &path, const char *mode)
+{
+	std::string p = host_find(path);
+	if (p.empty() || !host_is_file(p))
+		return nullptr;
+	return std::fopen(p.c_str(), mode);
+}
+
+long host_load(const std::string &path, const char *mode, void *buf, std::size_t n)
+{
+	std::FILE *f = host_open(path, mode);
+	if (!f)
+		return -1;
+	std::size_t got = std::fread(buf, 1, n, f);
+	std::fclose(f);
+	return static_cast<long>(got);
+}
+
+long long file_length(std::FILE *f)
+{
+	struct stat st;
+	if (std::fflush(f) != 0 || fstat(fileno(f), &st) != 0)
+		return -1;
+	return st.st_size;
+}
+
+bool read_at(std::FILE *f, long long pos, void *buf, std::size_t n)
+{
+	if (fseeko(f, pos, SEEK_SET) != 0)
+		return false;
+	return std::fread(buf, 1, n, f) == n;
+}
+
+bool write_at(std::FILE *f, long long pos, const void *buf, std::size_t n)
+{
+	if (fseeko(f, pos, SEEK_SET) != 0)
+		return false;
+	return std::fwrite(buf, 1, n, f) == n;
+}
+
+bool close_written(std::FILE *f)
+{
+	bool ok = std::fflush(f) == 0 && !std::ferror(f);
+	return std::fclose(f) == 0 && ok;
+}
+
+bool file_sync(std::FILE *f)
+{
+	return std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+}
+
+static void sync_dir_of(const std::string &path)
+{
+	std::size_t slash = path.find_last_of('/');
+	std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+	int fd = open(dir.c_str(), O_RDONLY);
+	if (fd >= 0) {
+		fsync(fd);      // best effort: some file systems refuse it on folders
+		close(fd);
+	}
+}
+
+std::FILE *safe_create(const std::string &path, std::string &tmp)
+{
+	tmp = path + ".$$$";
+	mode_t mode = 0666;
+	struct stat st;
+	bool had = stat(path.c_str(), &st) == 0;
+	if (had)
+		mode = st.st_mode & 07777;
+	int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode);
+	if (fd < 0)
+		return nullptr;
+	if (had)
+		fchmod(fd, mode);   // a leftover keeps its own bits otherwise
+	std::FILE *f = fdopen(fd, "w+b");
+	if (!f) {
+		close(fd);
+		unlink(tmp.c_str());
+	}
+	return f;
+}
+
+bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path)
+{
+	bool ok = file_sync(f) && !std::ferror(f);
+	ok = std::fclose(f) == 0 && ok;
+	if (ok && host_replace(tmp, path))
+		return true;
+	unlink(tmp.c_str());
+	return false;
+}
+
+void safe_abandon(std::FILE *f, const std::string &tmp)
+{
+	if (f)
+		std::fclose(f);
+	unlink(tmp.c_str());
+}
+
+bool host_replace(const std::string &from, const std::string &to)
+{
+	if (std::rename(from.c_str(), to.c_str()) != 0)
+		return false;
+	sync_dir_of(to);
+	return true;
+}

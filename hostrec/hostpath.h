@@ -1,0 +1,47 @@
+// Host file names on the machine the tools run on.
+//
+// The host names its files DOS-style: upper case, backslashes, and folders
+// stored as prefixes to which a file name is appended directly ("DATA\" +
+// "USER.LST"). Data carried over from DOS usually lands on a case-sensitive
+// file system in whatever case the copy tool chose, so every host file is
+// opened, created, removed or renamed through these helpers:
+//
+//   host_path  the stored folder text + the file name, backslashes as '/';
+//              the prefix rule is kept, so "DATA" + "USER.LST" is
+//              "DATAUSER.LST".
+//   host_find  the spelling of an existing entry: the exact spelling when it
+//              exists, else each component is matched among the entries of
+//              its folder without regard to ASCII case (the exact spelling
+//              wins, otherwise the lexicographically first variant).
+//   host_new   the spelling for a file about to be created or replaced: the
+//              existing case variant if there is one, else the name as given.
+//
+// Messages always show the path as the program built it from the stored
+// text, not the spelling found on disk. Drive letters are not interpreted.
+#ifndef HOSTREC_HOSTPATH_H
+#define HOSTREC_HOSTPATH_H
+
+#include <string>
+#include <vector>
+
+std::string host_path(const std::string &dirtext, const std::string &name);
+
+// "" when nothing of that name exists.
+std::string host_find(const std::string &path);
+
+std::string host_new(const std::string &path);
+
+// The entries of a folder (without "." and ".."), sorted; empty when the
+// folder cannot be read. For programs that look up many names in one folder.
+std::vector<std::string> host_list(const std::string &dir);
+
+// The entry of a sorted listing that host_find would take for name, or "".
+std::string host_pick(const std::vector<std::string> &sorted, const std::string &name);
+
+// True when path names a regular file (after following links).
+bool host_is_file(const std::string &path);
+
+// True when anything at all exists under path.
+bool host_exists(const std::string &path);
+
+#endif

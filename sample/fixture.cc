@@ -1,0 +1,107 @@
+#include "fixture.h"
+
+#include "textfield.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+void make_folder(const std::string &path)
+{
+	std::error_code ec;
+	std::filesystem::path p(path);
+	std::filesystem::path built;
+	for (const auto &part : p) {
+		built /= part;
+		if (!std::filesystem::exists(built, ec)) {
+			std::filesystem::create_directory(built, ec);
+			chmod(built.c_str(), 0777);
+		}
+	}
+}
+
+void put_file(const std::string &path, const std::string &bytes)
+{
+	std::size_t slash = path.find_last_of('/');
+	if (slash != std::string::npos && slash > 0)
+		make_folder(path.substr(0, slash));
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	out.close();
+	chmod(path.c_str(), 0666);
+}
+
+configrec sample_config(const char *datadir, const char *systemname)
+{
+	configrec c;
+	std::memset(&c, 0, sizeof c);
+	field_put(c.newuserpw, "NEWBIE");
+	field_put(c.systempw, "SYSPASS");
+	field_put(c.msgsdir, "MSGS\\");
+	field_put(c.gfilesdir, "GFILES\\");
+	field_put(c.datadir, datadir);
+	field_put(c.dloadsdir, "DLOADS\\");
+	field_put(c.tempdir, "TEMP\\");
+	field_put(c.bbs_init_modem, "ATZ");
+	field_put(c.answer, "ATA");
+	field_put(c.systemname, systemname);
+	field_put(c.systemphone, "555-555-0100");
+	field_put(c.sysopname, "The Sysop");
+	c.newusersl = 10;
+	c.newuserdsl = 10;
+	c.maxwaiting = 50;
+	c.comport[1] = 1;
+	c.primaryport = 1;
+	c.systemnumber = 1;
+	c.baudrate[1] = 2400;
+	c.com_base[1] = 0x3f8;
+	c.maxusers = 500;
+	for (int i = 0; i < 256; i++) {
+		c.sl[i].time_per_day = static_cast<uint16_t>(30 + i);
+		c.sl[i].time_per_logon = static_cast<uint16_t>(20 + i / 2);
+	}
+	field_put(c.arcs[0].extension, "ZIP");
+	field_put(c.arcs[0].arca, "pkzip -a %1 %2");
+	c.aux_number = 0x12345678;
+	return c;
+}
+
+subboardrec make_sub(const char *name, uint8_t readsl, uint8_t postsl, uint16_t ar,
+                     uint8_t age, uint16_t maxmsgs, int8_t key)
+{
+	subboardrec s;
+	std::memset(&s, 0, sizeof s);
+	field_put(s.name, name);
+	std::string fn = std::string("SUB") + std::to_string(std::strlen(name) % 100);
+	field_put(s.filename, fn);
+	s.readsl = readsl;
+	s.postsl = postsl;
+	s.ar = ar;
+	s.age = age;
+	s.maxmsgs = maxmsgs;
+	s.key = key;
+	return s;
+}
+
+std::vector<subboardrec> sample_subs()
+{
+	return {
+		make_sub("General Discussion", 10, 20, 0, 0, 200, 0),
+		make_sub("Sysop Announcements", 10, 255, 0, 0, 50, 1),
+		make_sub("Programming in C", 20, 20, 0, 0, 300, 2),
+		make_sub("DOS Tips and Tricks", 20, 30, 0x0001, 0, 150, 3),
+		make_sub("Modems & Networking", 20, 30, 0, 0, 150, 4),
+		make_sub("Games", 10, 20, 0, 13, 250, 5),
+		make_sub("Adults Only", 50, 50, 0x0004, 18, 100, 6),
+		make_sub("Ham Radio", 30, 30, 0x0002, 0, 100, 7),
+		make_sub("For Sale", 10, 20, 0, 0, 99, 8),
+		make_sub("Co-Sysops", 200, 200, 0x8000, 0, 500, 9),
+		make_sub("Net Mail Echo", 30, 40, 0x0030, 0, 400, 10),
+		make_sub("Feedback & Suggestions", 10, 10, 0, 0, 75, 11),
+	};
+}
+
+void sample_subroll(const std::string &root)
+{
+	put_file(root + "/DATA/SUBS.DAT", records_of(sample_subs()));
+}

@@ -1,0 +1,55 @@
+// Builds host data files: the sample system of the README and the fixtures
+// of the tests come from the same functions, so both show plausible files.
+#ifndef SAMPLE_FIXTURE_H
+#define SAMPLE_FIXTURE_H
+
+#include "records.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+template <class T> std::string bytes_of(const T &rec)
+{
+	return std::string(reinterpret_cast<const char *>(&rec), sizeof rec);
+}
+
+template <class T> std::string records_of(const std::vector<T> &recs)
+{
+	std::string s;
+	for (const T &r : recs)
+		s += bytes_of(r);
+	return s;
+}
+
+// The record held in bytes at offset off (zeros past the end).
+template <class T> T record_at(const std::string &bytes, std::size_t off)
+{
+	T rec;
+	std::memset(&rec, 0, sizeof rec);
+	if (off < bytes.size())
+		std::memcpy(&rec, bytes.data() + off, std::min(sizeof rec, bytes.size() - off));
+	return rec;
+}
+
+// Writes bytes to path, making missing folders on the way (mode 0777 for
+// folders, 0666 for the file, so that an unprivileged test can use them).
+void put_file(const std::string &path, const std::string &bytes);
+void make_folder(const std::string &path);
+
+// A configuration as a sysop's would look, with the given data folder text
+// (stored as it is, backslashes included) and system name.
+configrec sample_config(const char *datadir, const char *systemname);
+
+subboardrec make_sub(const char *name, uint8_t readsl, uint8_t postsl, uint16_t ar,
+                     uint8_t age, uint16_t maxmsgs, int8_t key);
+std::vector<subboardrec> sample_subs();
+
+// Each tool's part of the sample system, written under root (the BBS's
+// main folder, which gets CONFIG.DAT; the data folder is root/DATA).
+void sample_subroll(const std::string &root);
+void sample_dirfeed(const std::string &root);
+void sample_qscsplit(const std::string &root);
+void sample_ureform(const std::string &root);
+
+#endif

@@ -1,0 +1,6 @@
+#include "subroll.h"
+
+int main()
+{
+	return subroll_main();
+}
