@@ -14,17 +14,17 @@ TEST(Records, OddOffsetFieldsReadWhole)
 	cfg[5313] = '\x95';
 	cfg[5314] = '\x03';
 	configrec c = record_at<configrec>(cfg, 0);
-	EXPECT_EQ(c.userreclen, 917);
+	EXPECT_EQ(+c.userreclen, 917);  // + copies: gtest binds references, and the field is unaligned
 
 	std::string user(userrec_len, '\0');
 	user[511] = '\x34';
 	user[512] = '\x12';
 	user[557] = '\x01';
 	user[558] = '\x80';
-	EXPECT_EQ(record_at<olduserrec2>(user, 0).homeuser, 0x1234);
-	EXPECT_EQ(record_at<olduserrec2>(user, 0).conf, -32767);
+	EXPECT_EQ(+record_at<olduserrec2>(user, 0).homeuser, 0x1234);
+	EXPECT_EQ(+record_at<olduserrec2>(user, 0).conf, -32767);
 	// The same two bytes are the low half of qscn in the earliest layout.
-	EXPECT_EQ(record_at<olduserrec>(user, 0).qscn, 0x8001u);
+	EXPECT_EQ(+record_at<olduserrec>(user, 0).qscn, 0x8001u);
 }
 
 // A float is four opaque bytes: a signalling NaN survives every copy.
@@ -69,9 +69,9 @@ TEST(Records, ConfigLoadsFromShortAndLongFiles)
 	configrec c;
 	std::memset(&c, 0, sizeof c);
 	EXPECT_EQ(host_load(t / "short.dat", "r+b", &c, sizeof c), 5630);
-	EXPECT_EQ(c.max_subs, 0);
-	EXPECT_EQ(c.max_dirs, 0);
-	EXPECT_EQ(c.qscn_len, 0);
+	EXPECT_EQ(+c.max_subs, 0);
+	EXPECT_EQ(+c.max_dirs, 0);
+	EXPECT_EQ(+c.qscn_len, 0);
 	EXPECT_EQ(std::memcmp(&c, &full, 5630), 0);
 
 	put_file(t / "long.dat", bytes + std::string(340, '\x77'));
