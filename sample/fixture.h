@@ -52,4 +52,12 @@ void sample_dirfeed(const std::string &root);
 void sample_qscsplit(const std::string &root);
 void sample_ureform(const std::string &root);
 
+// A file directory of DIRS.DAT, and an entry of a .DIR file as the host
+// writes one (date MM/DD/YY, credited to user 1).
+directoryrec make_dir(const char *name, const char *filename, const char *path);
+uploadsrec make_upload(const char *aligned, const char *description, uint32_t numbytes,
+                       uint32_t daten, const char *date);
+// A .DIR file: a header counting the entries, then the entries.
+std::string dir_file(const std::vector<uploadsrec> &entries, uint32_t headtime = 0);
+
 #endif
