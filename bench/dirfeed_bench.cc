@@ -115,6 +115,8 @@ static void BM_write_once(benchmark::State &state)
 	std::string bytes = entries(n + new_files / 2);
 	std::string path = root + "/DATA/ONCE.DIR";
 	put_file(path, bytes);
+	double total = 0;
+	int runs = 0;
 	for (auto _ : state) {
 		auto t0 = std::chrono::steady_clock::now();
 		std::string tmp;
@@ -125,7 +127,8 @@ static void BM_write_once(benchmark::State &state)
 		state.SetIterationTime(s);
 		if (!ok)
 			state.SkipWithError("write failed");
-		once_us[n] = s * 1e6;
+		total += s;
+		once_us[n] = total / ++runs * 1e6;
 	}
 }
 

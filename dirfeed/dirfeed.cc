@@ -5,6 +5,7 @@
 #include "safekeep.h"
 #include "textfield.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,11 @@ static char *dirbuf;               // DIRS.DAT as loaded, trailing bytes include
 static std::FILE *dlfile;          // the entry file; dlf is its descriptor
 static std::string dlname;         // its path as the host stores it, for messages
 static std::string dlpath;         // its spelling on disk
-static std::string dlbuf;          // its whole content, kept in step with the disk
+static uploadsrec dlhead;          // its header record
+static std::vector<char> dlents;   // its entries, newest first, from dlfirst on
+static std::size_t dlfirst;        // room before record 1, for the next ones
+static std::string dlrest;         // the bytes after its last entry ...
+static std::size_t dlrestat;       // ... of which those from here on are still in it
 static std::string listfolder;     // the folder whose listing is in listnames
 static std::string listdisk;       // its spelling on disk
 static std::vector<std::string> listnames;
@@ -42,9 +47,14 @@ static const char *const usage_text[] = {
 	"Example:  DIRFEED 25 2\n",
 };
 
-static uploadsrec *record(int k)
+// Room made before record 1 at a time, for the entries still to come.
+static const std::size_t room_step = 256 * static_cast<std::size_t>(uploadsrec_len);
+
+// Entry k (1 to numf) as held in memory.
+static const uploadsrec *record(int k)
 {
-	return reinterpret_cast<uploadsrec *>(dlbuf.data() + static_cast<std::size_t>(k) * uploadsrec_len);
+	return reinterpret_cast<const uploadsrec *>(dlents.data() + dlfirst +
+	                                            static_cast<std::size_t>(k - 1) * uploadsrec_len);
 }
 
 static bool fail_read(const std::string &name)
@@ -85,27 +95,34 @@ bool dliscan1(int dn)
 	long long len = file_length(f);
 	if (len < 0)
 		return fail_read(dlname);
+	std::string b;
 	if (len < static_cast<long long>(uploadsrec_len)) {
 		// Too short to hold a header: it starts afresh with a count of 0.
 		uploadsrec h;
 		std::memset(&h, 0, sizeof h);
 		if (!write_at(f, 0, &h, sizeof h) || std::fflush(f) != 0)
 			return fail_write(dlname);
-		dlbuf.assign(reinterpret_cast<const char *>(&h), sizeof h);
+		b.assign(reinterpret_cast<const char *>(&h), sizeof h);
 	} else {
-		dlbuf.resize(static_cast<std::size_t>(len));
-		if (!read_at(f, 0, dlbuf.data(), dlbuf.size()))
+		b.resize(static_cast<std::size_t>(len));
+		if (!read_at(f, 0, b.data(), b.size()))
 			return fail_read(dlname);
 	}
 	// A count beyond what the file holds would move stale bytes into
 	// entries; such a file is left as it is.
-	uint32_t count = record(0)->numbytes;
-	long long entries = static_cast<long long>(dlbuf.size() / uploadsrec_len) - 1;
-	if (count > max_entries || count > entries) {
+	std::memcpy(&dlhead, b.data(), sizeof dlhead);
+	uint32_t count = dlhead.numbytes;
+	if (count > max_entries || count > b.size() / uploadsrec_len - 1) {
 		std::printf("%s: bad entry count %lu.\n", dlname.c_str(), static_cast<unsigned long>(count));
 		run_status = exit_trouble;
 		return false;
 	}
+	std::size_t body = count * uploadsrec_len;
+	dlfirst = room_step;
+	dlents.assign(dlfirst + body, 0);
+	std::memcpy(dlents.data() + dlfirst, b.data() + uploadsrec_len, body);
+	dlrest = b.substr(uploadsrec_len + body);
+	dlrestat = 0;
 	numf = static_cast<int>(count);
 	return true;
 }
@@ -299,20 +316,32 @@ static std::FILE *open_listed(const char *aligned, int dn)
 // renames it over it: a crash leaves either the old file or the new one.
 static bool insert_entry(const uploadsrec &e)
 {
-	std::size_t n = static_cast<std::size_t>(numf);
-	std::size_t body = n * uploadsrec_len;          // the entries, after the header
-	std::size_t slot = (n + 1) * uploadsrec_len;    // where the last entry moves to
-	std::size_t tail = dlbuf.size() > slot + uploadsrec_len ? slot + uploadsrec_len : dlbuf.size();
-	uploadsrec h = *record(0);
-	h.numbytes = static_cast<uint32_t>(n + 1);
+	std::size_t body = static_cast<std::size_t>(numf) * uploadsrec_len;
+	if (dlfirst < uploadsrec_len) {
+		std::size_t room = std::max(body, room_step);
+		std::vector<char> more(room + body);
+		std::memcpy(more.data() + room, dlents.data() + dlfirst, body);
+		dlents.swap(more);
+		dlfirst = room;
+	}
+	// The new entry goes in front of the others in memory first; it counts
+	// as theirs only once it is on disk.
+	char *from = dlents.data() + dlfirst - uploadsrec_len;
+	std::memcpy(from, &e, sizeof e);
+	body += uploadsrec_len;
+	// The last entry moves into the record after it, whatever was there.
+	std::size_t slot = std::min<std::size_t>(uploadsrec_len, dlrest.size() - dlrestat);
+	const char *rest = dlrest.data() + dlrestat + slot;
+	std::size_t restlen = dlrest.size() - dlrestat - slot;
+	uploadsrec h = dlhead;
+	h.numbytes = static_cast<uint32_t>(numf + 1);
 	h.daten = e.daten;
 	std::string tmp;
 	std::FILE *f = safe_create(dlpath, tmp);
 	if (!f)
 		return fail_write(dlname);
-	bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 && std::fwrite(&e, sizeof e, 1, f) == 1 &&
-	          std::fwrite(dlbuf.data() + uploadsrec_len, 1, body, f) == body &&
-	          std::fwrite(dlbuf.data() + tail, 1, dlbuf.size() - tail, f) == dlbuf.size() - tail;
+	bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 && std::fwrite(from, 1, body, f) == body &&
+	          std::fwrite(rest, 1, restlen, f) == restlen;
 	if (!ok) {
 		safe_abandon(f, tmp);
 		return fail_write(dlname);
@@ -322,10 +351,9 @@ static bool insert_entry(const uploadsrec &e)
 	std::fclose(dlfile);    // the replaced file: nothing of it is still needed
 	dlfile = f;
 	dlf = fileno(f);
-	if (slot < dlbuf.size())
-		dlbuf.erase(slot, tail - slot);
-	dlbuf.insert(uploadsrec_len, reinterpret_cast<const char *>(&e), sizeof e);
-	std::memcpy(dlbuf.data(), &h, sizeof h);
+	dlhead = h;
+	dlfirst -= uploadsrec_len;
+	dlrestat += slot;
 	numf++;
 	return true;
 }
@@ -434,7 +462,11 @@ void dirfeed_reset()
 	dlfile = nullptr;
 	dlname.clear();
 	dlpath.clear();
-	dlbuf.clear();
+	std::memset(&dlhead, 0, sizeof dlhead);
+	dlents.clear();
+	dlfirst = 0;
+	dlrest.clear();
+	dlrestat = 0;
 	listfolder.clear();
 	listdisk.clear();
 	listnames.clear();
