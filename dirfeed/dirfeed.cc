@@ -6,7 +6,6 @@
 #include "textfield.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -376,17 +375,14 @@ int upload_file(const char *fn, int dn, const char *desc)
 	u.filetype = 0;
 	u.mask = 0;
 	std::FILE *f = open_listed(u.filename, dn);
-	if (!f) {
+	long long len = f ? file_length(f) : -1;
+	if (f)
+		std::fclose(f);         // opened only to be measured
+	if (len < 0) {
 		if (*desc)
 			std::printf("%s: %s\n", u.filename, desc);
 		else
 			std::printf("%s does not exist!\n", u.filename);
-		return 1;
-	}
-	long long len = file_length(f);
-	std::fclose(f);         // opened only to be measured
-	if (len < 0) {
-		std::printf("%s: %s\n", u.filename, desc);
 		return 1;
 	}
 	if (static_cast<unsigned long long>(len) > max_numbytes) {
