@@ -2,6 +2,7 @@
 
 #include "hostfile.h"
 #include "hostpath.h"
+#include "writeback.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,12 +11,15 @@
 // Pointers of message bases 64 to 253: no old record has them, and 1 is
 // what every one of them starts as.
 enum { first_unsplit = 64, unsplit_ptr = 1 };
+// Records written between hints to start writing them to the disk (about
+// 2 MB), so that the flush at the end has little left to wait for.
+enum { writeback_every = 2048 };
 
 long long num;
 olduserrec user;
 qscanrec user2;
 
-static char inbuf[1 << 16], outbuf[1 << 16];
+static char inbuf[1 << 20], outbuf[1 << 20];
 
 void prepare_user2()
 {
@@ -78,7 +82,8 @@ int qscsplit_main()
 			break;
 		}
 		split_user();
-		if (std::fwrite(&user2, qscanrec_len, 1, f2) != 1)
+		if (std::fwrite(&user2, qscanrec_len, 1, f2) != 1 ||
+		    (i % writeback_every == writeback_every - 1 && !file_writeback(f2)))
 			trouble = "Error writing QSCAN.LST\n";
 	}
 	if (trouble) {

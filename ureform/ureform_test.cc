@@ -576,3 +576,21 @@ TEST_F(UreformRun, InterruptedRunsEndLikeUninterruptedOnes)
 		check_then_rerun("kill after " + std::to_string(us) + "us");
 	}
 }
+
+// More records than a 16-bit count holds: every one is converted.
+TEST_F(UreformRun, CountsPastSixteenBits)
+{
+	bbs_files b = some_users(2);
+	put(b);
+	const long long n = 40000;
+	ASSERT_EQ(truncate(at("USER.LST").c_str(), n * userrec_len), 0);
+	ASSERT_EQ(truncate(at("QSCAN.LST").c_str(), n * qscanrec_len), 0);
+	run_result r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.out.ends_with("\r39990/40000\r\nDone.\nUserlist converted.\n")) << r.out.substr(r.out.size() - 60);
+	struct stat st;
+	ASSERT_EQ(stat(at("USER.LST").c_str(), &st), 0);
+	EXPECT_EQ(st.st_size, n * userrec_len);
+	ASSERT_EQ(stat(at("USER.QSC").c_str(), &st), 0);
+	EXPECT_EQ(st.st_size, n * 276);
+}
