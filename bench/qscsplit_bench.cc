@@ -8,36 +8,7 @@
 #include "testutil.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-// Runs exe in cwd with its output thrown away; milliseconds from start to
-// its end.
-static double timed(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd)
-{
-	std::vector<char *> argv;
-	std::string e = exe;
-	std::vector<std::string> a = args;
-	argv.push_back(e.data());
-	for (std::string &s : a)
-		argv.push_back(s.data());
-	argv.push_back(nullptr);
-	auto t0 = std::chrono::steady_clock::now();
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY);
-		if (null < 0 || dup2(null, 1) < 0 || chdir(cwd.c_str()) != 0)
-			_exit(127);
-		execv(e.c_str(), argv.data());
-		_exit(127);
-	}
-	int st;
-	waitpid(pid, &st, 0);
-	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 static double median(std::vector<double> v)
 {
@@ -56,13 +27,12 @@ int main()
 	users.clear();
 
 	std::vector<double> split, cp, cpsync;
-	// Each run makes its file afresh, as on a system not split before.
 	for (int r = 0; r < rounds; r++) {
 		std::remove((t / "QSCAN.LST").c_str());
 		std::remove((t / "COPY.LST").c_str());
-		split.push_back(timed(QSCSPLIT_EXE, {}, t.root));
-		cp.push_back(timed("/bin/cp", {"USER.LST", "COPY.LST"}, t.root));
-		cpsync.push_back(cp.back() + timed("/bin/sync", {"COPY.LST"}, t.root));
+		split.push_back(run_timed(QSCSPLIT_EXE, {}, t.root));
+		cp.push_back(run_timed("/bin/cp", {"USER.LST", "COPY.LST"}, t.root));
+		cpsync.push_back(cp.back() + run_timed("/bin/sync", {"COPY.LST"}, t.root));
 	}
 	double s = median(split), c = median(cp), cs = median(cpsync);
 	std::printf("USER.LST of %d records (%ld bytes), median of %d runs\n", records,

@@ -3,6 +3,7 @@
 #include "hostfile.h"
 #include "hostpath.h"
 #include "textfield.h"
+#include "writeback.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,9 @@ enum { old_qscn_words = 8, old_qscnptr_words = 254 };
 // A sysopsub of 255 meant "none"; USER.QSC says so with 999.
 enum : uint32_t { no_sysopsub = 255, qsc_no_sysopsub = 999 };
 enum : unsigned long { qfl_max = 0xFFFF };   // qscn_len is 16 bits
+// Records written between hints to start writing the new files to the
+// disk, so that the flushes at the end have little left to wait for.
+enum { writeback_every = 2048 };
 
 configrec syscfg;
 std::string oun, nun, qfn, sun, qsn;
@@ -34,7 +38,7 @@ static unsigned wd, ws;                  // directory and bit words in qsc
 // names beside them (safe_create's "<name>.$$$").
 static std::string oud, nud, qfd, qft, sud, sut, cfd, cft;
 
-static char oubuf[1 << 16], nubuf[1 << 16], qbuf[1 << 16], qsbuf[1 << 16];
+static char oubuf[1 << 20], nubuf[1 << 20], qbuf[1 << 20], qsbuf[1 << 20];
 
 // A path as the program shows it (built from the stored text) on disk.
 static std::string disk(const std::string &shown)
@@ -413,6 +417,12 @@ bool c_old_to_new1()
 			return abandon("Couldn't write '%s'\n", nun);
 		if (std::fwrite(qsc, qfl, 1, qf) != 1)
 			return abandon("Couldn't write '%s'\n", qfn);
+		if (i % writeback_every == writeback_every - 1) {
+			if (!file_writeback(nuf))
+				return abandon("Couldn't write '%s'\n", nun);
+			if (!file_writeback(qf))
+				return abandon("Couldn't write '%s'\n", qfn);
+		}
 	}
 
 	std::fclose(ouf);
