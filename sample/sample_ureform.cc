@@ -3,6 +3,8 @@
 #include "textfield.h"
 
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 
 olduserrec2 make_olduser2(const char *name, uint32_t n)
 {
@@ -51,8 +53,33 @@ configrec sample_config_users(const char *datadir, uint16_t max_subs, uint16_t m
 	return c;
 }
 
-// The ureform part of the sample system: filled in with the tool.
+// The ureform part of the sample system: the same users as qscsplit's
+// list, in the middle layout that the host's own upgrade step makes of it,
+// in DATA/; the run copies qscsplit's QSCAN.LST beside it. CONFIG.DAT is
+// given the user-record settings of that layout and keeps everything else;
+// the counts of bases and directories are left unset, so that ureform
+// stores its defaults.
 void sample_ureform(const std::string &root)
 {
-	(void)root;
+	std::ifstream in(root + "/CONFIG.DAT", std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	configrec c = record_at<configrec>(bytes, 0);
+	configrec want = sample_config_users("", 0, 0);
+	c.userreclen = want.userreclen;
+	c.waitingoffset = want.waitingoffset;
+	c.inactoffset = want.inactoffset;
+	c.sysstatusoffset = want.sysstatusoffset;
+	c.fuoffset = want.fuoffset;
+	c.fsoffset = want.fsoffset;
+	c.fnoffset = want.fnoffset;
+	put_file(root + "/CONFIG.DAT", bytes_of(c));
+
+	std::vector<olduserrec2> users;
+	olduserrec2 none;
+	std::memset(&none, 0, sizeof none);
+	users.push_back(none);
+	uint32_t n = 1;
+	for (const std::string &name : sample_user_names())
+		users.push_back(make_olduser2(name.c_str(), n++));
+	put_file(root + "/DATA/USER.LST", records_of(users));
 }
