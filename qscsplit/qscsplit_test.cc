@@ -72,7 +72,7 @@ TEST_F(QscsplitRun, SplitsEveryWholeRecord)
 	qscanrec q = record_at<qscanrec>(out, 0);
 	EXPECT_EQ(+q.qscn[0], 0x00000005u);
 	EXPECT_EQ(+q.qscn[1], 0x80000000u);
-	EXPECT_EQ(+q.qscnptr[32], users[0].qscnptr2[0]);
+	EXPECT_EQ(+q.qscnptr[32], +users[0].qscnptr2[0]);
 	EXPECT_EQ(out.find("\xEF\xBE\xAD\xDE"), std::string::npos);
 	EXPECT_EQ(read_file(at("USER.LST")), list);
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));

@@ -217,22 +217,22 @@ TEST(UreformSetup, QuickScanGeometry)
 TEST(UreformSetup, LayoutTest)
 {
 	const struct {
-		int16_t configrec::*field;
+		std::size_t field;           // offset of a 16-bit field of configrec
 		int16_t value;
 		int result;
 	} cases[] = {
-		{&configrec::userreclen, 917, 0},    {&configrec::userreclen, 700, 0},
-		{&configrec::userreclen, 0, 0},      {&configrec::userreclen, 1024, 1},
-		{&configrec::waitingoffset, 0, 0},   {&configrec::waitingoffset, 509, 1},
-		{&configrec::inactoffset, 471, 1},   {&configrec::sysstatusoffset, 0, 0},
-		{&configrec::sysstatusoffset, 704, 1}, {&configrec::fuoffset, 516, 1},
-		{&configrec::fsoffset, 0, 0},        {&configrec::fnoffset, 785, 1},
+		{offsetof(configrec, userreclen), 917, 0},     {offsetof(configrec, userreclen), 700, 0},
+		{offsetof(configrec, userreclen), 0, 0},       {offsetof(configrec, userreclen), 1024, 1},
+		{offsetof(configrec, waitingoffset), 0, 0},    {offsetof(configrec, waitingoffset), 509, 1},
+		{offsetof(configrec, inactoffset), 471, 1},    {offsetof(configrec, sysstatusoffset), 0, 0},
+		{offsetof(configrec, sysstatusoffset), 704, 1}, {offsetof(configrec, fuoffset), 516, 1},
+		{offsetof(configrec, fsoffset), 0, 0},         {offsetof(configrec, fnoffset), 785, 1},
 	};
 	for (const auto &c : cases) {
 		ureform_reset();
 		syscfg = sample_config_users("DATA\\", 64, 64);
-		syscfg.*c.field = c.value;
-		EXPECT_EQ(c_check_old_struct(), c.result) << c.value;
+		std::memcpy(reinterpret_cast<char *>(&syscfg) + c.field, &c.value, sizeof c.value);
+		EXPECT_EQ(c_check_old_struct(), c.result) << c.field << " " << c.value;
 	}
 }
 
@@ -276,7 +276,7 @@ TEST_F(UreformRun, EveryFieldOfTheUserRecord)
 	EXPECT_EQ(+record_at<uint32_t>(qsc, 2 * 276), 0u);
 	EXPECT_EQ(+record_at<uint32_t>(qsc, 3 * 276), 12u);
 	// Pointer 63 of user 3 at byte 20 + 4 x 63 of its record.
-	EXPECT_EQ(+record_at<uint32_t>(qsc, 3 * 276 + 20 + 4 * 63), b.qscans[3].qscnptr[63]);
+	EXPECT_EQ(+record_at<uint32_t>(qsc, 3 * 276 + 20 + 4 * 63), +b.qscans[3].qscnptr[63]);
 }
 
 TEST_F(UreformRun, QuickScanRecordFollowsTheConfiguredCounts)
