@@ -325,6 +325,9 @@ static bool save_old_list()
 		return abandon("Couldn't rename '%s' to '%s'\n", oun, sun);
 	if (!host_replace(sut, sud))
 		return abandon("Couldn't rename '%s' to '%s'\n", oun, sun);
+	// When USER.OLD was already a name of this list (a run stopped after
+	// this step), the rename did nothing and the temporary name is left.
+	drop(sut);
 	sut.clear();
 	return true;
 }

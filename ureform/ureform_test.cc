@@ -399,6 +399,17 @@ TEST_F(UreformRun, ConvertsOnceAndKnowsAConvertedList)
 	EXPECT_EQ(run().out, "Your userrec is already in the new1 format.\n");
 }
 
+// A run stopped after giving the old list its second name leaves USER.OLD
+// a link to USER.LST; the next run converts all the same.
+TEST_F(UreformRun, OldListAlreadyLinkedAsUserOld)
+{
+	bbs_files b = some_users(3);
+	put(b);
+	ASSERT_EQ(link(at("USER.LST").c_str(), at("USER.OLD").c_str()), 0);
+	EXPECT_EQ(run().status, 0);
+	expect_converted(b);
+}
+
 TEST_F(UreformRun, RefusalsTouchNothing)
 {
 	bbs_files b = some_users(3);
