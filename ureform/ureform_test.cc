@@ -490,6 +490,19 @@ TEST_F(UreformRun, AFullDiskLeavesTheFolderUnconverted)
 	}
 }
 
+TEST_F(UreformRun, AFailedRenameLeavesTheFolderUnconverted)
+{
+	bbs_files b = some_users(3);
+	put(b);
+	put_file(at("USER.OLD/KEEP"), "a folder in the way");
+	run_result r = run();
+	EXPECT_EQ(r.out, "0/3\rCouldn't rename 'DATA\\USER.LST' to 'DATA\\USER.OLD'\n");
+	EXPECT_EQ(r.status, 1);
+	expect_unconverted(b);
+	EXPECT_FALSE(file_exists(at("USER.OLD.$$$")));
+	EXPECT_FALSE(file_exists(main + "/CONFIG.DAT.$$$"));
+}
+
 // Permission bits do not stop root, so these runs drop to an unprivileged
 // user.
 TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
