@@ -63,8 +63,9 @@ int qscsplit_main()
 
 	// The new list is written beside the old one and takes its name only
 	// when it is complete, so QSCAN.LST is never a short one.
+	// A folder of that name cannot be replaced by the new file.
 	std::string qsn = host_new("QSCAN.LST"), tmp;
-	std::FILE *f2 = safe_create(qsn, tmp);
+	std::FILE *f2 = host_exists(qsn) && !host_is_file(qsn) ? nullptr : safe_create(qsn, tmp);
 	if (!f2) {
 		std::fclose(f);
 		std::printf("Couldn't create 'QSCAN.LST'\n");

@@ -117,6 +117,14 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	EXPECT_EQ(r.out.substr(r.out.size() - 24), "Error writing QSCAN.LST\n");
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
+
+	// A folder of that name is in the way before any record is read.
+	std::remove(at("QSCAN.LST").c_str());
+	make_folder(at("QSCAN.LST"));
+	r = run();
+	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.status, 2);
+	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
 }
 
 // Permission bits do not stop root, so these runs drop to an unprivileged
