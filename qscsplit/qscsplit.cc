@@ -4,6 +4,7 @@
 #include "hostpath.h"
 #include "writeback.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +38,21 @@ void split_user()
 		user2.qscnptr[i1] = user.qscnptr[i1];
 	for (int i1 = 32; i1 < 64; i1++)
 		user2.qscnptr[i1] = user.qscnptr2[i1 - 32];
+}
+
+// "Processing User %d of %d...\r" for user n of num, put together by hand:
+// it is printed for every record, and printf's parsing of the format costs
+// more than the rest of a record's work.
+static void show_progress(long long n)
+{
+	enum { digits = 20 };       // the most a long long needs
+	char line[16 + digits + 4 + digits + 4], *p = line;
+	std::memcpy(p, "Processing User ", 16);
+	p = std::to_chars(p + 16, p + 16 + digits, n).ptr;
+	std::memcpy(p, " of ", 4);
+	p = std::to_chars(p + 4, p + 4 + digits, num).ptr;
+	std::memcpy(p, "...\r", 4);
+	std::fwrite(line, 1, static_cast<std::size_t>(p + 4 - line), stdout);
 }
 
 void qscsplit_reset()
@@ -77,7 +93,7 @@ int qscsplit_main()
 	prepare_user2();
 	const char *trouble = nullptr;
 	for (long long i = 0; i < num && !trouble; i++) {
-		std::printf("Processing User %lld of %lld...\r", i + 1, num);
+		show_progress(i + 1);
 		if (std::fread(&user, userrec_len, 1, f) != 1) {
 			trouble = "Error reading USER.LST\n";
 			break;

@@ -160,7 +160,11 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 	auto check_then_rerun = [&](const std::string &how) {
 		std::string now = read_file(at("QSCAN.LST"));
 		EXPECT_TRUE(now == "old" || now == want) << how << ": " << now.size() << " bytes";
-		EXPECT_EQ(run().status, 1) << how;
+		run_result r = run();
+		EXPECT_EQ(r.status, 1) << how;
+		EXPECT_NE(r.out.find("\rProcessing User 999 of 3000...\rProcessing User 1000 of 3000...\r"),
+		          std::string::npos) << how;
+		EXPECT_TRUE(r.out.ends_with("\rProcessing User 3000 of 3000...\r")) << how;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), want) << how;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << how;
 	};
