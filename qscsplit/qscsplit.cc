@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 // Pointers of message bases 64 to 253: no old record has them, and 1 is
 // what every one of them starts as.
@@ -79,9 +80,11 @@ int qscsplit_main()
 
 	// The new list is written beside the old one and takes its name only
 	// when it is complete, so QSCAN.LST is never a short one.
-	// A folder of that name cannot be replaced by the new file.
+	// An old QSCAN.LST that may not be written, or a folder of that name,
+	// is not replaced: it could not be opened for writing either.
 	std::string qsn = host_new("QSCAN.LST"), tmp;
-	std::FILE *f2 = host_exists(qsn) && !host_is_file(qsn) ? nullptr : safe_create(qsn, tmp);
+	bool in_way = host_exists(qsn) && (!host_is_file(qsn) || access(qsn.c_str(), W_OK) != 0);
+	std::FILE *f2 = in_way ? nullptr : safe_create(qsn, tmp);
 	if (!f2) {
 		std::fclose(f);
 		std::printf("Couldn't create 'QSCAN.LST'\n");

@@ -148,6 +148,15 @@ TEST_F(QscsplitRun, UnwritableFiles)
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
+
+	// A QSCAN.LST that may not be written is kept, though the folder may be.
+	chmod(dir.c_str(), 0777);
+	chmod(at("QSCAN.LST").c_str(), 0444);
+	r = run(nobody);
+	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
+	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
 }
 
 // Killed at any write or at any instant, a run leaves QSCAN.LST either as
