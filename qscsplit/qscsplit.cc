@@ -4,9 +4,11 @@
 #include "hostpath.h"
 #include "writeback.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 // Pointers of message bases 64 to 253: no old record has them, and 1 is
 // what every one of them starts as.
@@ -39,6 +41,21 @@ void split_user()
 		user2.qscnptr[i1] = user.qscnptr2[i1 - 32];
 }
 
+// "Processing User %d of %d...\r" for user n of num, put together by hand:
+// it is printed for every record, and printf's parsing of the format costs
+// more than the rest of a record's work.
+static void show_progress(long long n)
+{
+	enum { digits = 20 };       // the most a long long needs
+	char line[16 + digits + 4 + digits + 4], *p = line;
+	std::memcpy(p, "Processing User ", 16);
+	p = std::to_chars(p + 16, p + 16 + digits, n).ptr;
+	std::memcpy(p, " of ", 4);
+	p = std::to_chars(p + 4, p + 4 + digits, num).ptr;
+	std::memcpy(p, "...\r", 4);
+	std::fwrite(line, 1, static_cast<std::size_t>(p + 4 - line), stdout);
+}
+
 void qscsplit_reset()
 {
 	num = 0;
@@ -63,8 +80,11 @@ int qscsplit_main()
 
 	// The new list is written beside the old one and takes its name only
 	// when it is complete, so QSCAN.LST is never a short one.
+	// An old QSCAN.LST that may not be written, or a folder of that name,
+	// is not replaced: it could not be opened for writing either.
 	std::string qsn = host_new("QSCAN.LST"), tmp;
-	std::FILE *f2 = safe_create(qsn, tmp);
+	bool in_way = host_exists(qsn) && (!host_is_file(qsn) || access(qsn.c_str(), W_OK) != 0);
+	std::FILE *f2 = in_way ? nullptr : safe_create(qsn, tmp);
 	if (!f2) {
 		std::fclose(f);
 		std::printf("Couldn't create 'QSCAN.LST'\n");
@@ -76,7 +96,7 @@ int qscsplit_main()
 	prepare_user2();
 	const char *trouble = nullptr;
 	for (long long i = 0; i < num && !trouble; i++) {
-		std::printf("Processing User %lld of %lld...\r", i + 1, num);
+		show_progress(i + 1);
 		if (std::fread(&user, userrec_len, 1, f) != 1) {
 			trouble = "Error reading USER.LST\n";
 			break;

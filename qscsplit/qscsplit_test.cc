@@ -117,6 +117,14 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	EXPECT_EQ(r.out.substr(r.out.size() - 24), "Error writing QSCAN.LST\n");
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
+
+	// A folder of that name is in the way before any record is read.
+	std::remove(at("QSCAN.LST").c_str());
+	make_folder(at("QSCAN.LST"));
+	r = run();
+	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.status, 2);
+	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
 }
 
 // Permission bits do not stop root, so these runs drop to an unprivileged
@@ -140,6 +148,15 @@ TEST_F(QscsplitRun, UnwritableFiles)
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
+
+	// A QSCAN.LST that may not be written is kept, though the folder may be.
+	chmod(dir.c_str(), 0777);
+	chmod(at("QSCAN.LST").c_str(), 0444);
+	r = run(nobody);
+	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
+	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
 }
 
 // Killed at any write or at any instant, a run leaves QSCAN.LST either as
@@ -152,7 +169,11 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 	auto check_then_rerun = [&](const std::string &how) {
 		std::string now = read_file(at("QSCAN.LST"));
 		EXPECT_TRUE(now == "old" || now == want) << how << ": " << now.size() << " bytes";
-		EXPECT_EQ(run().status, 1) << how;
+		run_result r = run();
+		EXPECT_EQ(r.status, 1) << how;
+		EXPECT_NE(r.out.find("\rProcessing User 999 of 3000...\rProcessing User 1000 of 3000...\r"),
+		          std::string::npos) << how;
+		EXPECT_TRUE(r.out.ends_with("\rProcessing User 3000 of 3000...\r")) << how;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), want) << how;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << how;
 	};

@@ -283,7 +283,7 @@ TEST_F(UreformRun, QuickScanRecordFollowsTheConfiguredCounts)
 {
 	const struct {
 		uint16_t subs, dirs;
-	} cases[] = {{64, 32}, {300, 100}, {254, 64}, {1, 1}};
+	} cases[] = {{64, 32}, {300, 100}, {254, 64}, {1, 1}, {15883, 64}, {1, 65535}};
 	for (const auto &c : cases) {
 		tmptree fresh;
 		main = fresh / "bbs";
@@ -395,6 +395,7 @@ TEST_F(UreformRun, ConvertsOnceAndKnowsAConvertedList)
 	// reported then.
 	configrec odd = b.cfg;
 	odd.userreclen = 1024;
+	odd.max_subs = 16000;
 	put_file(main + "/CONFIG.DAT", bytes_of(odd));
 	EXPECT_EQ(run().out, "Your userrec is already in the new1 format.\n");
 }
@@ -420,12 +421,17 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 	EXPECT_EQ(r.status, 1);
 	expect_unconverted(b);
 
-	b = some_users(3, 16000, 64);
+	// 65536 bytes, one past what qscn_len holds; the layout test comes
+	// first.
+	b = some_users(3, 15884, 64);
 	put(b);
 	r = run();
-	EXPECT_EQ(r.out, "Quick-scan record of 66012 bytes is too long.\n");
+	EXPECT_EQ(r.out, "Quick-scan record of 65536 bytes is too long.\n");
 	EXPECT_EQ(r.status, 1);
 	expect_unconverted(b);
+	b.cfg.userreclen = 1024;
+	put(b);
+	EXPECT_EQ(run().out, "Your current userrec format is unknown.\ntry running convert.exe first,\n");
 
 	// A folder named USER.QSC is no converted list, and is in the way.
 	b = some_users(3);
