@@ -1,0 +1,26 @@
+# Cross build for 64-bit Windows with MinGW-w64 (Debian g++-mingw-w64-x86-64).
+# The programs are linked statically so that each .exe runs with no DLL
+# beside it. Tests run under Wine: CTest starts every test program through
+# the emulator below, with a Wine prefix of its own in the build folder.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(HOSTTOOLS_MINGW x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${HOSTTOOLS_MINGW}-gcc)
+set(CMAKE_CXX_COMPILER ${HOSTTOOLS_MINGW}-g++)
+set(CMAKE_RC_COMPILER ${HOSTTOOLS_MINGW}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${HOSTTOOLS_MINGW})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Wine: a prefix of our own (it must be writable), no debug chatter, no
+# display; cmake/wine-run sets these up and starts /usr/lib/wine/wine64.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run;${CMAKE_BINARY_DIR}/wine")
+# Test programs are listed when CTest runs them, not while building, so a
+# build needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
