@@ -6,8 +6,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(HOSTTOOLS_MINGW x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${HOSTTOOLS_MINGW}-gcc)
-set(CMAKE_CXX_COMPILER ${HOSTTOOLS_MINGW}-g++)
+# The posix thread model: GoogleTest needs std::mutex, which the win32 model
+# of this compiler lacks. The programs use no threads; -static links the
+# thread library in, so no DLL is needed either way.
+set(CMAKE_C_COMPILER ${HOSTTOOLS_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${HOSTTOOLS_MINGW}-g++-posix)
 set(CMAKE_RC_COMPILER ${HOSTTOOLS_MINGW}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${HOSTTOOLS_MINGW})
@@ -24,3 +27,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run;${CMAKE_BI
 # Test programs are listed when CTest runs them, not while building, so a
 # build needs no Wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# Setting a Wine prefix up takes a while; do it once here rather than in
+# the first test, which would run into CTest's time limit for listing tests.
+if(NOT EXISTS "${CMAKE_BINARY_DIR}/wine/system.reg" AND EXISTS /usr/lib/wine/wine64)
+  message(STATUS "Setting up the Wine prefix ${CMAKE_BINARY_DIR}/wine")
+  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/wine-run" "${CMAKE_BINARY_DIR}/wine" --setup)
+endif()
