@@ -30,7 +30,9 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # Setting a Wine prefix up takes a while; do it once here rather than in
 # the first test, which would run into CTest's time limit for listing tests.
-if(NOT EXISTS "${CMAKE_BINARY_DIR}/wine/system.reg" AND EXISTS /usr/lib/wine/wine64)
+# (Not for CMake's own trial builds, which load this file too.)
+get_property(hosttools_trial GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT hosttools_trial AND NOT EXISTS "${CMAKE_BINARY_DIR}/wine/system.reg" AND EXISTS /usr/lib/wine/wine64)
   message(STATUS "Setting up the Wine prefix ${CMAKE_BINARY_DIR}/wine")
   execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/wine-run" "${CMAKE_BINARY_DIR}/wine" --setup)
 endif()
