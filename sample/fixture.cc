@@ -105,3 +105,39 @@ void sample_subroll(const std::string &root)
 {
 	put_file(root + "/DATA/SUBS.DAT", records_of(sample_subs()));
 }
+
+directoryrec make_dir(const char *name, const char *filename, const char *path)
+{
+	directoryrec d;
+	std::memset(&d, 0, sizeof d);
+	field_put(d.name, name);
+	field_put(d.filename, filename);
+	field_put(d.path, path);
+	d.dsl = 10;
+	d.maxfiles = 500;
+	return d;
+}
+
+uploadsrec make_upload(const char *aligned, const char *description, uint32_t numbytes,
+                       uint32_t daten, const char *date)
+{
+	uploadsrec u;
+	std::memset(&u, 0, sizeof u);
+	field_put(u.filename, aligned);
+	field_put(u.description, description);
+	field_put(u.date, date);
+	field_put(u.upby, "Sysop #1");
+	u.ownerusr = 1;
+	u.daten = daten;
+	u.numbytes = numbytes;
+	return u;
+}
+
+std::string dir_file(const std::vector<uploadsrec> &entries, uint32_t headtime)
+{
+	uploadsrec h;
+	std::memset(&h, 0, sizeof h);
+	h.numbytes = static_cast<uint32_t>(entries.size());
+	h.daten = headtime;
+	return bytes_of(h) + records_of(entries);
+}

@@ -52,4 +52,22 @@ void sample_dirfeed(const std::string &root);
 void sample_qscsplit(const std::string &root);
 void sample_ureform(const std::string &root);
 
+// A file directory of DIRS.DAT, and an entry of a .DIR file as the host
+// writes one (date MM/DD/YY, credited to user 1).
+directoryrec make_dir(const char *name, const char *filename, const char *path);
+uploadsrec make_upload(const char *aligned, const char *description, uint32_t numbytes,
+                       uint32_t daten, const char *date);
+// A .DIR file: a header counting the entries, then the entries.
+std::string dir_file(const std::vector<uploadsrec> &entries, uint32_t headtime = 0);
+// An old-layout user record (the layout qscsplit reads) with plausible
+// fields; n varies the quick-scan words so that no two users share them.
+olduserrec make_olduser(const char *name, uint32_t n);
+// A middle-layout user record (the layout ureform reads), likewise.
+olduserrec2 make_olduser2(const char *name, uint32_t n);
+// A configuration that describes middle-layout user records of 917 bytes
+// and the given numbers of message bases and directories.
+configrec sample_config_users(const char *datadir, uint16_t max_subs, uint16_t max_dirs);
+// The names of the sample system's users, record 1 onwards.
+std::vector<std::string> sample_user_names();
+
 #endif

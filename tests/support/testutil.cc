@@ -1,6 +1,7 @@
 #include "testutil.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -391,3 +392,27 @@ bool file_exists(const std::string &path)
 #endif
 }
 
+
+double run_timed(const std::string &exe, const std::vector<std::string> &args,
+                 const std::string &cwd)
+{
+	std::string e = exe;
+	std::vector<std::string> a = args;
+	std::vector<char *> argv = {e.data()};
+	for (std::string &s : a)
+		argv.push_back(s.data());
+	argv.push_back(nullptr);
+	auto t0 = std::chrono::steady_clock::now();
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY);
+		if (null < 0 || dup2(null, 1) < 0 || chdir(cwd.c_str()) != 0)
+			_exit(127);
+		execv(e.c_str(), argv.data());
+		_exit(127);
+	}
+	int st;
+	while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+	}
+	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}

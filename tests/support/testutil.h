@@ -68,4 +68,9 @@ struct tmptree {
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
 
+// For benchmarks: runs exe in cwd with its standard output thrown away and
+// returns the milliseconds from its start to its end.
+double run_timed(const std::string &exe, const std::vector<std::string> &args,
+                 const std::string &cwd);
+
 #endif

@@ -1,0 +1,6 @@
+#include "dirfeed.h"
+
+int main(int argc, char **argv)
+{
+	return dirfeed_main(argc, argv);
+}

@@ -1,0 +1,55 @@
+// The whole run over any DIRS.DAT, entry file and FILES.BBS, in a folder
+// of its own. The input is two 16-bit lengths, then DIRS.DAT, the entry
+// file and the list. Every directory is pointed at TEST.DIR and the current
+// folder, so that the run writes nowhere else; the rest of each directory
+// record, the entry file and the list are as the input has them.
+#include "dirfeed.h"
+
+#include "fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	char tmpl[] = "/tmp/dirfeed-fuzz-XXXXXX";
+	if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
+		std::abort();
+	if (!std::freopen("/dev/null", "w", stdout))
+		std::abort();
+	configrec c;
+	std::memset(&c, 0, sizeof c);
+	put_file("CONFIG.DAT", bytes_of(c));
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+	if (size < 4)
+		return 0;
+	std::size_t rest = size - 4;
+	std::size_t nd = (data[0] | data[1] << 8) % (rest + 1);
+	std::size_t ne = (data[2] | data[3] << 8) % (rest - nd + 1);
+	const char *p = reinterpret_cast<const char *>(data + 4);
+	std::string dirs(p, nd), dir(p + nd, ne), list(p + nd + ne, rest - nd - ne);
+	for (std::size_t at = 0; at + directoryrec_len <= dirs.size(); at += directoryrec_len) {
+		directoryrec d;
+		std::memcpy(&d, dirs.data() + at, sizeof d);
+		std::memset(d.filename, 0, sizeof d.filename);
+		std::memcpy(d.filename, "TEST", 4);
+		std::memset(d.path, 0, sizeof d.path);
+		std::memcpy(dirs.data() + at, &d, sizeof d);
+	}
+	put_file("DIRS.DAT", dirs);
+	put_file("TEST.DIR", dir);
+	put_file("FILES.BBS", list);
+	dirfeed_reset();
+	char arg0[] = "dirfeed", arg1[] = "1", arg2[] = "0";
+	char *argv[] = {arg0, arg1, arg2, nullptr};
+	dirfeed_main(3, argv);
+	dirfeed_reset();
+	return 0;
+}

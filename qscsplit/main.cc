@@ -1,0 +1,6 @@
+#include "qscsplit.h"
+
+int main()
+{
+	return qscsplit_main();
+}

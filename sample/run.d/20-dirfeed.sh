@@ -1,0 +1,19 @@
+# dirfeed: imports the FILES.BBS of directory 2 ("DOS Utilities"), format 2
+# (file name, size, date, description), then shows the entry file.
+echo "== dirfeed 2 2 (from $BBS)"
+(cd "$BBS" && "$BIN/dirfeed/dirfeed" 2 2; echo "exit status $?")
+DIR="$BBS/DATA/DOSUTIL.DIR"
+num() { od -A n -t u4 -j "$1" -N 4 "$DIR" | tr -d ' '; }
+text() { dd if="$DIR" bs=1 skip="$1" count="$2" 2>/dev/null | tr -d '\000'; }
+n=$(num 140)
+echo "-- DATA\\DOSUTIL.DIR: header count $n, newest entry first"
+k=1
+while [ "$k" -le "$n" ]; do
+	at=$((144 * k))
+	printf '%2d  %s  %s  %7s bytes  by %s  %s\n' "$k" "$(text $at 12)" "$(text $((at + 72)) 8)" \
+		"$(num $((at + 140)))" "$(text $((at + 81)) 45)" "$(text $((at + 13)) 58)"
+	k=$((k + 1))
+done
+echo "-- a second run finds everything in place:"
+(cd "$BBS" && "$BIN/dirfeed/dirfeed" 2 2; echo "exit status $?")
+echo

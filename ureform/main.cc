@@ -1,0 +1,6 @@
+#include "ureform.h"
+
+int main()
+{
+	return ureform_main();
+}
