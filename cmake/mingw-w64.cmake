@@ -21,6 +21,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# GCC 12 warns falsely of overlapping copies inside std::string::replace
+# when it inlines it at -O3 (GCC bug 105329); the native builds, at -O2,
+# keep the warning.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 # Wine: a prefix of our own (it must be writable), no debug chatter, no
 # display; cmake/wine-run sets these up and starts /usr/lib/wine/wine64.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run;${CMAKE_BINARY_DIR}/wine")

@@ -92,6 +92,7 @@ TEST_F(QscsplitRun, ListsWithoutAWholeRecordGiveAnEmptyFile)
 
 TEST_F(QscsplitRun, KeepsTheSpellingOfFilesOnDisk)
 {
+	SKIP_WITHOUT(posix_files);
 	std::vector<olduserrec> users = many_users(3);
 	put_file(at("user.lst"), records_of(users));
 	put_file(at("qscan.lst"), "old");
@@ -109,6 +110,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 
 	// A full disk part way through.
+	SKIP_WITHOUT(file_size_limit);
 	put_file(at("USER.LST"), records_of(many_users(40)));
 	run_opts full;
 	full.fsize_limit = 10 * qscanrec_len + 100;
@@ -123,8 +125,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 // user.
 TEST_F(QscsplitRun, UnwritableFiles)
 {
-	if (!can_drop_privileges())
-		GTEST_SKIP() << "running as root with no unprivileged user to drop to";
+	SKIP_WITHOUT(drop_privileges);
 	run_opts nobody;
 	nobody.as_nobody = true;
 	put_file(at("USER.LST"), records_of(many_users(2)));
@@ -146,6 +147,7 @@ TEST_F(QscsplitRun, UnwritableFiles)
 // it was or complete, and a second run ends in the complete one.
 TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 {
+	SKIP_WITHOUT(file_size_limit);
 	std::vector<olduserrec> users = many_users(3000);
 	put_file(at("USER.LST"), records_of(users));
 	std::string want = expected_file(users);

@@ -405,7 +405,9 @@ TEST_F(UreformRun, OldListAlreadyLinkedAsUserOld)
 {
 	bbs_files b = some_users(3);
 	put(b);
-	ASSERT_EQ(link(at("USER.LST").c_str(), at("USER.OLD").c_str()), 0);
+	std::error_code ec;
+	std::filesystem::create_hard_link(at("USER.LST"), at("USER.OLD"), ec);
+	ASSERT_FALSE(ec) << ec.message();
 	EXPECT_EQ(run().status, 0);
 	expect_converted(b);
 }
@@ -449,6 +451,7 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 
 TEST_F(UreformRun, FindsAndKeepsLowerCaseNames)
 {
+	SKIP_WITHOUT(posix_files);
 	bbs_files b = some_users(3);
 	put_file(main + "/config.dat", b.config_dat());
 	put_file(data + "/user.lst", b.user_lst());
@@ -464,6 +467,7 @@ TEST_F(UreformRun, FindsAndKeepsLowerCaseNames)
 
 TEST_F(UreformRun, AFullDiskLeavesTheFolderUnconverted)
 {
+	SKIP_WITHOUT(file_size_limit);
 	// 30 users: USER.NEW is 27510 bytes, USER.QSC 8280 (64 bases) or
 	// 31800 (254 bases), CONFIG.DAT 105660.
 	const struct {
@@ -507,8 +511,7 @@ TEST_F(UreformRun, AFailedRenameLeavesTheFolderUnconverted)
 // user.
 TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 {
-	if (!can_drop_privileges())
-		GTEST_SKIP() << "running as root with no unprivileged user to drop to";
+	SKIP_WITHOUT(drop_privileges);
 	run_opts nobody;
 	nobody.as_nobody = true;
 	bbs_files b = some_users(3);
@@ -561,6 +564,7 @@ TEST_F(UreformRun, NextRunFinishesAnInterruptedCommit)
 // finishes; the next run always ends in the files of an uninterrupted one.
 TEST_F(UreformRun, InterruptedRunsEndLikeUninterruptedOnes)
 {
+	SKIP_WITHOUT(file_size_limit);
 	bbs_files b = some_users(3000);
 	b.cfg_tail = std::string(200, 't');
 	std::string old_lst = b.user_lst(), new_lst = b.new_lst(), qsc = b.user_qsc();

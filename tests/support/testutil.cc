@@ -392,7 +392,6 @@ bool file_exists(const std::string &path)
 #endif
 }
 
-
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd)
 {
@@ -403,6 +402,9 @@ double run_timed(const std::string &exe, const std::vector<std::string> &args,
 		argv.push_back(s.data());
 	argv.push_back(nullptr);
 	auto t0 = std::chrono::steady_clock::now();
+#ifdef _WIN32
+	run_prog(exe, args, cwd);
+#else
 	pid_t pid = fork();
 	if (pid == 0) {
 		int null = open("/dev/null", O_WRONLY);
@@ -414,5 +416,6 @@ double run_timed(const std::string &exe, const std::vector<std::string> &args,
 	int st;
 	while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
 	}
+#endif
 	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
