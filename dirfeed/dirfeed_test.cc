@@ -598,6 +598,14 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 		EXPECT_EQ(timeless(dir()), want) << what;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << what;
 	};
+	for (long delay : {300L, 2000L, 5000L, 8000L, 12000L, 16000L, 20000L, 30000L}) {
+		put_file(dirpath(), dir_file(old));
+		run_opts o;
+		o.kill_after_us = delay;
+		check("kill after " + std::to_string(delay) + " us", run({"1", "0"}, o));
+	}
+	// The kills run everywhere; the limits need a file-size limit.
+	SKIP_WITHOUT(file_size_limit);
 	// Limits from the old file's size on cut each insertion's write at
 	// another byte; 0 stops the first write of all.
 	std::vector<long long> limits = {0};
@@ -609,12 +617,6 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 		run_opts o;
 		o.fsize_limit = limit;
 		check("limit " + std::to_string(limit), run({"1", "0"}, o));
-	}
-	for (long delay : {300L, 2000L, 5000L, 8000L, 12000L, 16000L, 20000L, 30000L}) {
-		put_file(dirpath(), dir_file(old));
-		run_opts o;
-		o.kill_after_us = delay;
-		check("kill after " + std::to_string(delay) + " us", run({"1", "0"}, o));
 	}
 }
 

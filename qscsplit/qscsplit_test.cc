@@ -147,7 +147,6 @@ TEST_F(QscsplitRun, UnwritableFiles)
 // it was or complete, and a second run ends in the complete one.
 TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 {
-	SKIP_WITHOUT(file_size_limit);
 	std::vector<olduserrec> users = many_users(3000);
 	put_file(at("USER.LST"), records_of(users));
 	std::string want = expected_file(users);
@@ -158,19 +157,21 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 		EXPECT_EQ(read_file(at("QSCAN.LST")), want) << how;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << how;
 	};
-	for (long long limit = 0; limit <= static_cast<long long>(want.size()); limit += want.size() / 7 + 4093) {
-		put_file(at("QSCAN.LST"), "old");
-		run_opts o;
-		o.fsize_limit = limit;
-		EXPECT_EQ(run(o).status, 2) << limit;
-		check_then_rerun("limit " + std::to_string(limit));
-	}
 	for (long us : {0L, 300L, 1000L, 3000L, 8000L, 20000L}) {
 		put_file(at("QSCAN.LST"), "old");
 		run_opts o;
 		o.kill_after_us = us;
 		run(o);
 		check_then_rerun("kill after " + std::to_string(us) + "us");
+	}
+	// The kills run everywhere; the limits need a file-size limit.
+	SKIP_WITHOUT(file_size_limit);
+	for (long long limit = 0; limit <= static_cast<long long>(want.size()); limit += want.size() / 7 + 4093) {
+		put_file(at("QSCAN.LST"), "old");
+		run_opts o;
+		o.fsize_limit = limit;
+		EXPECT_EQ(run(o).status, 2) << limit;
+		check_then_rerun("limit " + std::to_string(limit));
 	}
 }
 

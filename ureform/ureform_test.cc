@@ -564,7 +564,6 @@ TEST_F(UreformRun, NextRunFinishesAnInterruptedCommit)
 // finishes; the next run always ends in the files of an uninterrupted one.
 TEST_F(UreformRun, InterruptedRunsEndLikeUninterruptedOnes)
 {
-	SKIP_WITHOUT(file_size_limit);
 	bbs_files b = some_users(3000);
 	b.cfg_tail = std::string(200, 't');
 	std::string old_lst = b.user_lst(), new_lst = b.new_lst(), qsc = b.user_qsc();
@@ -589,19 +588,21 @@ TEST_F(UreformRun, InterruptedRunsEndLikeUninterruptedOnes)
 		put(b);
 	};
 	long long biggest = static_cast<long long>(new_lst.size());
-	for (long long limit = 0; limit <= biggest; limit += biggest / 9 + 917) {
-		fresh();
-		run_opts o;
-		o.fsize_limit = limit;
-		EXPECT_EQ(run(o).status, 1) << limit;
-		check_then_rerun("limit " + std::to_string(limit));
-	}
 	for (long us : {0L, 1000L, 3000L, 6000L, 10000L, 15000L, 25000L, 40000L}) {
 		fresh();
 		run_opts o;
 		o.kill_after_us = us;
 		run(o);
 		check_then_rerun("kill after " + std::to_string(us) + "us");
+	}
+	// The kills run everywhere; the limits need a file-size limit.
+	SKIP_WITHOUT(file_size_limit);
+	for (long long limit = 0; limit <= biggest; limit += biggest / 9 + 917) {
+		fresh();
+		run_opts o;
+		o.fsize_limit = limit;
+		EXPECT_EQ(run(o).status, 1) << limit;
+		check_then_rerun("limit " + std::to_string(limit));
 	}
 }
 
