@@ -190,6 +190,9 @@ TEST(DirfeedLines, DosTextRules)
 	EXPECT_EQ(pieces_of("A x\nB y\x1A" "C z\nD w\n"), (v{"A x\n", "B y"}));
 	EXPECT_EQ(pieces_of("\x1A" "A x\n"), v{});
 	EXPECT_EQ(pieces_of("last line"), v{"last line"});
+	// A NUL ends the text of its line, but the read goes on to the line
+	// feed: what follows it in the line is no line of its own.
+	EXPECT_EQ(pieces_of(std::string("A x\0B y\nC z\n", 12)), (v{"A x", "C z\n"}));
 	// 248 characters and the line feed fit in one read; one more character
 	// splits the line, and a carriage return does not count.
 	std::string l248(248, 'a'), l249(249, 'b'), l600(600, 'c');
@@ -437,6 +440,8 @@ TEST_F(DirfeedRun, EntryFileStates)
 	for (int i = 0; i < 10; i++)
 		recs.push_back(make_upload(("OLD" + std::to_string(i) + "    .ZIP").c_str(), "x", 1, 1, "01/01/93"));
 	std::string old = dir_file(recs);
+	for (int i = 0; i < 136; i++)
+		old[i] = static_cast<char>(0x40 + i % 61);   // the host's, never ours
 	old[140] = 3;
 	old += "tail";
 	put_file(dirpath(), old);
@@ -444,6 +449,7 @@ TEST_F(DirfeedRun, EntryFileStates)
 	std::string b = dir();
 	ASSERT_EQ(b.size(), old.size());
 	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, 4u);
+	EXPECT_EQ(b.substr(0, 136), old.substr(0, 136));
 	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "NEW     .ZIP");
 	EXPECT_EQ(b.substr(2 * uploadsrec_len, 3 * uploadsrec_len), old.substr(uploadsrec_len, 3 * uploadsrec_len));
 	EXPECT_EQ(b.substr(5 * uploadsrec_len), old.substr(5 * uploadsrec_len));
