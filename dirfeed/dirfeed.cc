@@ -345,9 +345,19 @@ static bool insert_entry(const uploadsrec &e)
 		safe_abandon(f, tmp);
 		return fail_write(dlname);
 	}
+#ifdef _WIN32
+	// Windows renames nothing over a file that is still open: the old
+	// entry file goes first (nothing of it is still needed).
+	std::fclose(dlfile);
+	dlfile = nullptr;
+	dlf = -1;
+	if (!safe_commit_open(f, tmp, dlpath))
+		return fail_write(dlname);
+#else
 	if (!safe_commit_open(f, tmp, dlpath))
 		return fail_write(dlname);
 	std::fclose(dlfile);    // the replaced file: nothing of it is still needed
+#endif
 	dlfile = f;
 	dlf = fileno(f);
 	dlhead = h;
@@ -364,7 +374,11 @@ int upload_file(const char *fn, int dn, const char *desc)
 	char date[9];
 	std::time_t now = std::time(nullptr);
 	std::tm local;
+#ifdef _WIN32
+	localtime_s(&local, &now);
+#else
 	localtime_r(&now, &local);
+#endif
 	format_date(local, date);
 
 	field_put(u.filename, sizeof u.filename, fn, std::strlen(fn));

@@ -10,6 +10,9 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 // "·" in the tables below stands for a blank.
 static std::string dots(std::string s)
@@ -165,7 +168,14 @@ TEST(DirfeedLines, DescriptionTable)
 static std::vector<std::string> pieces_of(const std::string &text)
 {
 	std::vector<std::string> out;
+#ifdef _WIN32
+	// No memory streams on Windows: a temporary file holds the text.
+	std::FILE *f = std::tmpfile();
+	std::fwrite(text.data(), 1, text.size(), f);
+	std::rewind(f);
+#else
 	std::FILE *f = fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
+#endif
 	char buf[list_piece + 1];
 	while (read_piece(f, buf))
 		out.push_back(buf);
@@ -241,7 +251,11 @@ static std::string today()
 {
 	std::time_t now = std::time(nullptr);
 	std::tm t;
+#ifdef _WIN32
+	localtime_s(&t, &now);
+#else
 	localtime_r(&now, &t);
+#endif
 	char s[40];
 	std::snprintf(s, sizeof s, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
 	return s;
@@ -292,7 +306,10 @@ TEST_F(DirfeedRun, LineOutcomes)
 	file("new.zip", 3000);
 	file("mixed.txt", 1);
 	make_folder(t / "bbs/FILES/SUB");
+#ifndef _WIN32
+	// (Windows has no FIFOs; a missing FIFO gives the same message.)
 	ASSERT_EQ(mkfifo((t / "bbs/FILES/FIFO").c_str(), 0666), 0);
+#endif
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, opening + "????????.ZIP: before any zip\n"
@@ -386,6 +403,7 @@ TEST_F(DirfeedRun, CommandLine)
 
 TEST_F(DirfeedRun, FindsFilesInAnyLetterCase)
 {
+	SKIP_WITHOUT(posix_files);
 	std::rename((t / "bbs/FILES").c_str(), (t / "bbs/files").c_str());
 	std::rename((t / "bbs/DATA").c_str(), (t / "bbs/data").c_str());
 	put_file(t / "bbs/data/uploads.dir", dir_file({}));
@@ -466,8 +484,7 @@ TEST_F(DirfeedRun, DamagedOrUnusableEntryFile)
 
 TEST_F(DirfeedRun, ReadOnlyEntryFileCannotBeOpened)
 {
-	if (!can_drop_privileges())
-		GTEST_SKIP() << "running as root with no unprivileged user to drop to";
+	SKIP_WITHOUT(drop_privileges);
 	list("new.zip fresh\n");
 	file("NEW.ZIP");
 	put_file(dirpath(), dir_file({}));
@@ -491,7 +508,11 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 	{
 		std::FILE *f = std::fopen((t / "bbs/FILES/HUGE.ISO").c_str(), "wb");
 		ASSERT_TRUE(f);
+#ifdef _WIN32
+		ASSERT_EQ(_chsize_s(fileno(f), 0x100000000LL), 0);
+#else
 		ASSERT_EQ(ftruncate(fileno(f), 0x100000000LL), 0);
+#endif
 		std::fclose(f);
 	}
 	run_result r = run();
@@ -526,6 +547,7 @@ TEST_F(DirfeedRun, HostileNamesOpenNothingOutsideTheFolder)
 
 TEST_F(DirfeedRun, KeepsPermissionsAndReplacesALeftover)
 {
+	SKIP_WITHOUT(posix_files);
 	list("new.zip fresh\n");
 	file("NEW.ZIP");
 	put_file(dirpath(), dir_file({}));
@@ -582,6 +604,14 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 		EXPECT_EQ(timeless(dir()), want) << what;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << what;
 	};
+	for (long delay : {300L, 2000L, 5000L, 8000L, 12000L, 16000L, 20000L, 30000L}) {
+		put_file(dirpath(), dir_file(old));
+		run_opts o;
+		o.kill_after_us = delay;
+		check("kill after " + std::to_string(delay) + " us", run({"1", "0"}, o));
+	}
+	// The kills run everywhere; the limits need a file-size limit.
+	SKIP_WITHOUT(file_size_limit);
 	// Limits from the old file's size on cut each insertion's write at
 	// another byte; 0 stops the first write of all.
 	std::vector<long long> limits = {0};
@@ -593,12 +623,6 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 		run_opts o;
 		o.fsize_limit = limit;
 		check("limit " + std::to_string(limit), run({"1", "0"}, o));
-	}
-	for (long delay : {300L, 2000L, 5000L, 8000L, 12000L, 16000L, 20000L, 30000L}) {
-		put_file(dirpath(), dir_file(old));
-		run_opts o;
-		o.kill_after_us = delay;
-		check("kill after " + std::to_string(delay) + " us", run({"1", "0"}, o));
 	}
 }
 

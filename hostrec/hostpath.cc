@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dirent.h>
 #endif
 
@@ -55,10 +61,20 @@ std::vector<std::string> host_list(const std::string &dir)
 			names.push_back(n);
 	}
 	closedir(d);
-	std::sort(names.begin(), names.end());
 #else
-	(void)dir;
+	std::string pattern = dir.empty() ? "*" : dir + (dir.back() == '/' || dir.back() == '\\' ? "*" : "/*");
+	WIN32_FIND_DATAA e;
+	HANDLE h = FindFirstFileA(pattern.c_str(), &e);
+	if (h == INVALID_HANDLE_VALUE)
+		return names;
+	do {
+		std::string n = e.cFileName;
+		if (n != "." && n != "..")
+			names.push_back(n);
+	} while (FindNextFileA(h, &e));
+	FindClose(h);
 #endif
+	std::sort(names.begin(), names.end());
 	return names;
 }
 

@@ -30,6 +30,7 @@ struct HostPathTree : testing::Test {
 
 TEST_F(HostPathTree, FindsExistingFilesWithoutRegardToCase)
 {
+	SKIP_WITHOUT(posix_files);
 	put_file("data/subs.dat", "x");
 	put_file("data/Files/up/foo.zip", "x");
 	put_file("both/User.Lst", "x");
@@ -58,12 +59,34 @@ TEST_F(HostPathTree, FindsExistingFilesWithoutRegardToCase)
 
 TEST_F(HostPathTree, NewFilesTakeAnExistingVariantsSpelling)
 {
+	SKIP_WITHOUT(posix_files);
 	put_file("data/user.lst", "x");
 	EXPECT_EQ(host_new("DATA/USER.LST"), "data/user.lst");
 	EXPECT_EQ(host_new("DATA/USER.QSC"), "data/USER.QSC");
 	EXPECT_EQ(host_new("USER.QSC"), "USER.QSC");
 	EXPECT_EQ(host_new("MISSING/USER.QSC"), "MISSING/USER.QSC");
 }
+
+#ifdef _WIN32
+// Windows ignores the case of names itself: a file is found, and replaced,
+// under the spelling asked for, with either separator.
+TEST_F(HostPathTree, WindowsLeavesNamesToTheFileSystem)
+{
+	put_file("data/subs.dat", "x");
+	struct {
+		const char *asked, *found;
+	} cases[] = {
+		{"DATA/SUBS.DAT", "DATA/SUBS.DAT"},
+		{"Data\\Subs.Dat", "Data\\Subs.Dat"},
+		{"DATA/NOPE.DAT", ""},
+		{"", ""},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(host_find(c.asked), c.found) << c.asked;
+	EXPECT_EQ(host_new("DATA/SUBS.DAT"), "DATA/SUBS.DAT");
+	EXPECT_TRUE(host_is_file("DATA/SUBS.DAT"));
+}
+#endif
 
 TEST_F(HostPathTree, KindsOfEntries)
 {

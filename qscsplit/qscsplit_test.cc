@@ -92,6 +92,7 @@ TEST_F(QscsplitRun, ListsWithoutAWholeRecordGiveAnEmptyFile)
 
 TEST_F(QscsplitRun, KeepsTheSpellingOfFilesOnDisk)
 {
+	SKIP_WITHOUT(posix_files);
 	std::vector<olduserrec> users = many_users(3);
 	put_file(at("user.lst"), records_of(users));
 	put_file(at("qscan.lst"), "old");
@@ -109,6 +110,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 
 	// A full disk part way through.
+	SKIP_WITHOUT(file_size_limit);
 	put_file(at("USER.LST"), records_of(many_users(40)));
 	run_opts full;
 	full.fsize_limit = 10 * qscanrec_len + 100;
@@ -131,8 +133,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 // user.
 TEST_F(QscsplitRun, UnwritableFiles)
 {
-	if (!can_drop_privileges())
-		GTEST_SKIP() << "running as root with no unprivileged user to drop to";
+	SKIP_WITHOUT(drop_privileges);
 	run_opts nobody;
 	nobody.as_nobody = true;
 	put_file(at("USER.LST"), records_of(many_users(2)));
@@ -177,19 +178,21 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 		EXPECT_EQ(read_file(at("QSCAN.LST")), want) << how;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << how;
 	};
-	for (long long limit = 0; limit <= static_cast<long long>(want.size()); limit += want.size() / 7 + 4093) {
-		put_file(at("QSCAN.LST"), "old");
-		run_opts o;
-		o.fsize_limit = limit;
-		EXPECT_EQ(run(o).status, 2) << limit;
-		check_then_rerun("limit " + std::to_string(limit));
-	}
 	for (long us : {0L, 300L, 1000L, 3000L, 8000L, 20000L}) {
 		put_file(at("QSCAN.LST"), "old");
 		run_opts o;
 		o.kill_after_us = us;
 		run(o);
 		check_then_rerun("kill after " + std::to_string(us) + "us");
+	}
+	// The kills run everywhere; the limits need a file-size limit.
+	SKIP_WITHOUT(file_size_limit);
+	for (long long limit = 0; limit <= static_cast<long long>(want.size()); limit += want.size() / 7 + 4093) {
+		put_file(at("QSCAN.LST"), "old");
+		run_opts o;
+		o.fsize_limit = limit;
+		EXPECT_EQ(run(o).status, 2) << limit;
+		check_then_rerun("limit " + std::to_string(limit));
 	}
 }
 

@@ -15,7 +15,7 @@ void make_folder(const std::string &path)
 		built /= part;
 		if (!std::filesystem::exists(built, ec)) {
 			std::filesystem::create_directory(built, ec);
-			chmod(built.c_str(), 0777);
+			chmod(built.string().c_str(), 0777);
 		}
 	}
 }

@@ -82,8 +82,9 @@ bool print_page(const std::string &page)
 	std::FILE *printer = std::fopen("prn", "w");
 	if (!printer)
 		return false;
-	std::fwrite(page.data(), 1, page.size(), printer);
-	return close_written(printer);
+	// A text stream: the C runtime sends each line feed as CR LF.
+	bool sent = std::fwrite(page.data(), 1, page.size(), printer) == page.size();
+	return close_written(printer) && sent;
 }
 
 #else

@@ -85,6 +85,7 @@ struct SubrollRun : testing::Test {
 
 TEST_F(SubrollRun, EmptyListGivesTitleHeaderAndFormFeed)
 {
+	SKIP_WITHOUT(print_command);
 	subs({});
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
@@ -94,6 +95,7 @@ TEST_F(SubrollRun, EmptyListGivesTitleHeaderAndFormFeed)
 
 TEST_F(SubrollRun, WholePageByteForByte)
 {
+	SKIP_WITHOUT(print_command);
 	subs({make_sub("General", 10, 20, 0, 0, 200, 0), make_sub("Games", 5, 6, 0x0001, 13, 50, 1)});
 	ASSERT_EQ(run().status, 0);
 	EXPECT_EQ(printed(),
@@ -105,6 +107,7 @@ TEST_F(SubrollRun, WholePageByteForByte)
 
 TEST_F(SubrollRun, RecordCounts)
 {
+	SKIP_WITHOUT(print_command);
 	struct {
 		std::size_t records, extra, rows;
 	} cases[] = {{1, 37, 1}, {300, 0, 254}};
@@ -123,6 +126,7 @@ TEST_F(SubrollRun, RecordCounts)
 
 TEST_F(SubrollRun, ShortConfigWithEmptyDataDirUsesTheMainFolder)
 {
+	SKIP_WITHOUT(print_command);
 	configrec c;
 	std::memset(&c, 0, sizeof c);
 	put_file(t / "bbs/CONFIG.DAT", bytes_of(c).substr(0, 1000));
@@ -133,13 +137,15 @@ TEST_F(SubrollRun, ShortConfigWithEmptyDataDirUsesTheMainFolder)
 
 TEST_F(SubrollRun, FindsDataFilesInAnyLetterCase)
 {
+	SKIP_WITHOUT(print_command);
 	put_file(t / "bbs/data/subs.dat", records_of(sample_subs()));
 	ASSERT_EQ(run().status, 0);
 	EXPECT_NE(printed().find("Co-Sysops"), std::string::npos);
 }
 
-TEST_F(SubrollRun, Failures)
+TEST_F(SubrollRun, PrintCommandFailures)
 {
+	SKIP_WITHOUT(print_command);
 	subs(sample_subs());
 	printer("cat > PRINTED; exit 3\n");
 	run_result r = run();
@@ -154,9 +160,24 @@ TEST_F(SubrollRun, Failures)
 	EXPECT_EQ(r.out, "Cannot access printer\n");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_FALSE(file_exists(t / "bbs/PRINTED"));
+}
 
-	std::remove((t / "bbs/DATA/SUBS.DAT").c_str());
-	r = run();
+#ifdef _WIN32
+// On Windows the page goes to the device prn, which Wine does not give.
+TEST_F(SubrollRun, PrinterDeviceMissing)
+{
+	if (!running_under_wine())
+		GTEST_SKIP() << "on Windows itself prn may be a real printer, which this test would feed";
+	subs(sample_subs());
+	run_result r = run();
+	EXPECT_EQ(r.out, "Cannot access printer\n");
+	EXPECT_EQ(r.status, 1);
+}
+#endif
+
+TEST_F(SubrollRun, MissingFiles)
+{
+	run_result r = run();
 	EXPECT_EQ(r.out, "DATA\\SUBS.DAT NOT FOUND.\n");
 	EXPECT_EQ(r.status, 1);
 
@@ -168,15 +189,20 @@ TEST_F(SubrollRun, Failures)
 
 // CONFIG.DAT and SUBS.DAT are opened for writing too, so a file that may
 // not be written counts as missing. Permission bits do not stop root, so
-// the run drops to an unprivileged user.
+// the run drops to an unprivileged user; on Windows the read-only
+// attribute that chmod sets binds every user.
 TEST_F(SubrollRun, ReadOnlyFilesCountAsMissing)
 {
-	if (!can_drop_privileges())
-		GTEST_SKIP() << "running as root with no unprivileged user to drop to";
+	run_opts nobody;
+#ifdef _WIN32
+	if (running_under_wine())
+		GTEST_SKIP() << "Wine lets a process of the Unix user root write a read-only file";
+#else
+	SKIP_WITHOUT(drop_privileges);
+	nobody.as_nobody = true;
+#endif
 	subs(sample_subs());
 	chmod((t / "bbs/DATA/SUBS.DAT").c_str(), 0444);
-	run_opts nobody;
-	nobody.as_nobody = true;
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "DATA\\SUBS.DAT NOT FOUND.\n");
 	chmod((t / "bbs/CONFIG.DAT").c_str(), 0444);

@@ -11,8 +11,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 // Defaults for a configuration that does not say.
 enum { default_max_subs = 64, default_max_dirs = 64 };
@@ -336,7 +345,12 @@ static bool save_old_list()
 	sut = sud + ".$$$";
 	if (std::remove(sut.c_str()) != 0 && errno != ENOENT)
 		return abandon("Couldn't rename '%s' to '%s'\n", oun, sun);
-	if (link(oud.c_str(), sut.c_str()) != 0 && !copy_file(oud, sut))
+#ifdef _WIN32
+	bool linked = CreateHardLinkA(sut.c_str(), oud.c_str(), nullptr) != 0;
+#else
+	bool linked = link(oud.c_str(), sut.c_str()) == 0;
+#endif
+	if (!linked && !copy_file(oud, sut))
 		return abandon("Couldn't rename '%s' to '%s'\n", oun, sun);
 	if (!host_replace(sut, sud))
 		return abandon("Couldn't rename '%s' to '%s'\n", oun, sun);
@@ -376,9 +390,11 @@ bool c_old_to_new1()
 	}
 	nud = path;
 	std::setvbuf(nuf, nubuf, _IOFBF, sizeof nubuf);
+#ifndef _WIN32
 	struct stat st;
 	if (fstat(fileno(ouf), &st) == 0)
 		fchmod(fileno(nuf), st.st_mode & 07777);   // the new list keeps the old one's bits
+#endif
 	// USER.QSC is built under a temporary name: its presence marks a
 	// converted folder, so it takes its name only once everything is ready.
 	qfd = host_new(disk(qfn));

@@ -406,7 +406,9 @@ TEST_F(UreformRun, OldListAlreadyLinkedAsUserOld)
 {
 	bbs_files b = some_users(3);
 	put(b);
-	ASSERT_EQ(link(at("USER.LST").c_str(), at("USER.OLD").c_str()), 0);
+	std::error_code ec;
+	std::filesystem::create_hard_link(at("USER.LST"), at("USER.OLD"), ec);
+	ASSERT_FALSE(ec) << ec.message();
 	EXPECT_EQ(run().status, 0);
 	expect_converted(b);
 }
@@ -455,6 +457,7 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 
 TEST_F(UreformRun, FindsAndKeepsLowerCaseNames)
 {
+	SKIP_WITHOUT(posix_files);
 	bbs_files b = some_users(3);
 	put_file(main + "/config.dat", b.config_dat());
 	put_file(data + "/user.lst", b.user_lst());
@@ -470,6 +473,7 @@ TEST_F(UreformRun, FindsAndKeepsLowerCaseNames)
 
 TEST_F(UreformRun, AFullDiskLeavesTheFolderUnconverted)
 {
+	SKIP_WITHOUT(file_size_limit);
 	// 30 users: USER.NEW is 27510 bytes, USER.QSC 8280 (64 bases) or
 	// 31800 (254 bases), CONFIG.DAT 105660.
 	const struct {
@@ -513,8 +517,7 @@ TEST_F(UreformRun, AFailedRenameLeavesTheFolderUnconverted)
 // user.
 TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 {
-	if (!can_drop_privileges())
-		GTEST_SKIP() << "running as root with no unprivileged user to drop to";
+	SKIP_WITHOUT(drop_privileges);
 	run_opts nobody;
 	nobody.as_nobody = true;
 	bbs_files b = some_users(3);
@@ -591,19 +594,21 @@ TEST_F(UreformRun, InterruptedRunsEndLikeUninterruptedOnes)
 		put(b);
 	};
 	long long biggest = static_cast<long long>(new_lst.size());
-	for (long long limit = 0; limit <= biggest; limit += biggest / 9 + 917) {
-		fresh();
-		run_opts o;
-		o.fsize_limit = limit;
-		EXPECT_EQ(run(o).status, 1) << limit;
-		check_then_rerun("limit " + std::to_string(limit));
-	}
 	for (long us : {0L, 1000L, 3000L, 6000L, 10000L, 15000L, 25000L, 40000L}) {
 		fresh();
 		run_opts o;
 		o.kill_after_us = us;
 		run(o);
 		check_then_rerun("kill after " + std::to_string(us) + "us");
+	}
+	// The kills run everywhere; the limits need a file-size limit.
+	SKIP_WITHOUT(file_size_limit);
+	for (long long limit = 0; limit <= biggest; limit += biggest / 9 + 917) {
+		fresh();
+		run_opts o;
+		o.fsize_limit = limit;
+		EXPECT_EQ(run(o).status, 1) << limit;
+		check_then_rerun("limit " + std::to_string(limit));
 	}
 }
 

@@ -8,18 +8,57 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <poll.h>
 #include <pwd.h>
-#include <sstream>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+extern char **environ;
+#endif
 
 namespace fs = std::filesystem;
 
-extern char **environ;
+const char *missing_feature(test_feature f)
+{
+#ifdef _WIN32
+	switch (f) {
+	case test_feature::file_size_limit:
+		return "Windows has no per-process file-size limit to stop a run at an exact write";
+	case test_feature::drop_privileges:
+		return "Windows has no unprivileged user to switch to for one process";
+	case test_feature::print_command:
+		return "on Windows subroll writes to the device prn, which a test cannot capture";
+	case test_feature::posix_files:
+		return "Windows file names ignore case and its folders carry no Unix permission bits";
+	}
+	return nullptr;
+#else
+	switch (f) {
+	case test_feature::drop_privileges:
+		return can_drop_privileges() ? nullptr : "running as root with no unprivileged user to drop to";
+	default:
+		return nullptr;
+	}
+#endif
+}
+
+#ifndef _WIN32
+
+bool running_under_wine()
+{
+	return false;
+}
 
 bool running_as_root()
 {
@@ -155,6 +194,186 @@ tmptree::~tmptree()
 	}
 }
 
+#else // _WIN32
+
+bool running_as_root()
+{
+	return false;
+}
+
+bool can_drop_privileges()
+{
+	return false;
+}
+
+bool running_under_wine()
+{
+	HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+	return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// One argument, quoted so that the started program's C runtime splits the
+// command line back into the same arguments.
+static std::string quote_arg(const std::string &arg)
+{
+	if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
+		return arg;
+	std::string q = "\"";
+	std::size_t slashes = 0;
+	for (char c : arg) {
+		if (c == '\\') {
+			slashes++;
+			continue;
+		}
+		q.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+		slashes = 0;
+		q += c;
+	}
+	q.append(slashes * 2, '\\');
+	return q + '"';
+}
+
+// The environment block for CreateProcess with PATH replaced or extended.
+static std::string environment_with_path(const run_opts &opts)
+{
+	std::string env, oldpath;
+	char *block = GetEnvironmentStringsA();
+	for (char *e = block; e && *e; e += std::strlen(e) + 1) {
+		if (_strnicmp(e, "PATH=", 5) == 0) {
+			oldpath = e + 5;
+			continue;
+		}
+		env += e;
+		env += '\0';
+	}
+	if (block)
+		FreeEnvironmentStringsA(block);
+	env += "PATH=" + (!opts.path_set.empty() ? opts.path_set : opts.path_prepend + ";" + oldpath);
+	env += '\0';
+	env += '\0';
+	return env;
+}
+
+// The programs write their messages to a text-mode stdout, which puts a CR
+// before every LF; taking each CR LF back to LF gives exactly what the
+// program wrote, so expectations read the same on every platform.
+static std::string undo_text_mode(const std::string &s)
+{
+	std::string out;
+	out.reserve(s.size());
+	for (std::size_t i = 0; i < s.size(); i++)
+		if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
+			out += s[i];
+	return out;
+}
+
+run_result run_prog(const std::string &exe, const std::vector<std::string> &args,
+                    const std::string &cwd, const run_opts &opts)
+{
+	if (opts.fsize_limit >= 0)
+		return {-1, std::string("run_prog: ") + missing_feature(test_feature::file_size_limit) + "\n"};
+	if (opts.as_nobody)
+		return {-1, std::string("run_prog: ") + missing_feature(test_feature::drop_privileges) + "\n"};
+
+	char full[4096];
+	DWORD n = GetFullPathNameA(exe.c_str(), sizeof full, full, nullptr);
+	std::string app = n > 0 && n < sizeof full ? std::string(full) : exe;
+	std::string cmd = quote_arg(app);
+	for (const std::string &a : args) {
+		cmd += ' ';
+		cmd += quote_arg(a);
+	}
+	bool new_path = !opts.path_set.empty() || !opts.path_prepend.empty();
+	std::string env = new_path ? environment_with_path(opts) : "";
+
+	// Standard output goes to a temporary file that vanishes when closed:
+	// read after the program ends, it needs no reader running beside it.
+	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+	char tmpdir[MAX_PATH + 1], tmpname[MAX_PATH + 1];
+	if (!GetTempPathA(sizeof tmpdir, tmpdir) || !GetTempFileNameA(tmpdir, "out", 0, tmpname))
+		return {-1, "run_prog: no temporary file for the output\n"};
+	HANDLE out = CreateFileA(tmpname, GENERIC_READ | GENERIC_WRITE,
+	                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_ALWAYS,
+	                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+	HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
+	                        nullptr);
+	run_result r{-1, ""};
+	if (out == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE) {
+		if (out != INVALID_HANDLE_VALUE)
+			CloseHandle(out);
+		if (in != INVALID_HANDLE_VALUE)
+			CloseHandle(in);
+		r.out = "run_prog: cannot open the output file\n";
+		return r;
+	}
+	STARTUPINFOA si;
+	std::memset(&si, 0, sizeof si);
+	si.cb = sizeof si;
+	si.dwFlags = STARTF_USESTDHANDLES;
+	si.hStdInput = in;
+	si.hStdOutput = out;
+	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+	PROCESS_INFORMATION pi;
+	if (!CreateProcessA(app.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, new_path ? env.data() : nullptr,
+	                    cwd.c_str(), &si, &pi)) {
+		CloseHandle(out);
+		CloseHandle(in);
+		r.out = "run_prog: cannot start " + app + "\n";
+		return r;
+	}
+	CloseHandle(pi.hThread);
+	DWORD wait = opts.kill_after_us >= 0 ? static_cast<DWORD>((opts.kill_after_us + 999) / 1000) : INFINITE;
+	if (WaitForSingleObject(pi.hProcess, wait) == WAIT_TIMEOUT) {
+		TerminateProcess(pi.hProcess, 128 + 9);    // as a SIGKILL shows on POSIX
+		WaitForSingleObject(pi.hProcess, INFINITE);
+	}
+	DWORD code = 0;
+	if (GetExitCodeProcess(pi.hProcess, &code))
+		r.status = static_cast<int>(code);
+	CloseHandle(pi.hProcess);
+	CloseHandle(in);
+	std::string raw;
+	char buf[65536];
+	DWORD got;
+	SetFilePointer(out, 0, nullptr, FILE_BEGIN);
+	while (ReadFile(out, buf, sizeof buf, &got, nullptr) && got > 0)
+		raw.append(buf, got);
+	CloseHandle(out);
+	r.out = undo_text_mode(raw);
+	return r;
+}
+
+tmptree::tmptree()
+{
+	char base[MAX_PATH + 1];
+	DWORD n = GetTempPathA(sizeof base, base);
+	std::string dir = n > 0 && n < sizeof base ? std::string(base) : std::string(".\\");
+	static unsigned serial;
+	for (int tries = 0; tries < 1000 && root.empty(); tries++) {
+		std::string cand = dir + "hosttest." + std::to_string(GetCurrentProcessId()) + "." +
+		                   std::to_string(++serial);
+		if (CreateDirectoryA(cand.c_str(), nullptr))
+			root = cand;
+	}
+	for (char &c : root)
+		if (c == '\\')
+			c = '/';
+}
+
+tmptree::~tmptree()
+{
+	std::error_code ec;
+	if (!root.empty()) {
+		// A test may have left files read-only, which Windows will not remove.
+		for (auto it = fs::recursive_directory_iterator(root, ec);
+		     !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+			SetFileAttributesA(it->path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+		fs::remove_all(root, ec);
+	}
+}
+
+#endif
+
 std::string read_file(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);
@@ -165,10 +384,13 @@ std::string read_file(const std::string &path)
 
 bool file_exists(const std::string &path)
 {
+#ifdef _WIN32
+	return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
 	struct stat st;
 	return lstat(path.c_str(), &st) == 0;
+#endif
 }
-
 
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd)
@@ -180,6 +402,9 @@ double run_timed(const std::string &exe, const std::vector<std::string> &args,
 		argv.push_back(s.data());
 	argv.push_back(nullptr);
 	auto t0 = std::chrono::steady_clock::now();
+#ifdef _WIN32
+	run_prog(exe, args, cwd);
+#else
 	pid_t pid = fork();
 	if (pid == 0) {
 		int null = open("/dev/null", O_WRONLY);
@@ -191,5 +416,6 @@ double run_timed(const std::string &exe, const std::vector<std::string> &args,
 	int st;
 	while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
 	}
+#endif
 	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+// Options that a platform cannot give (see SKIP_WITHOUT below) make
+// run_prog fail with status -1 and a message saying so, never pass quietly.
 struct run_opts {
 	long long fsize_limit = -1;  // RLIMIT_FSIZE in bytes; SIGXFSZ is ignored
 	bool as_nobody = false;      // drop to an unprivileged user first
 	std::string path_prepend;    // folder put in front of PATH
 	std::string path_set;        // when set, PATH is exactly this
 	long kill_after_us = -1;     // SIGKILL the process after this delay
+	                             // (on Windows: TerminateProcess, status 137)
 };
 
 struct run_result {
@@ -26,6 +29,28 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 // unprivileged user exists), or we are unprivileged already.
 bool can_drop_privileges();
 bool running_as_root();
+
+// What a test may need that not every platform the suite runs on gives.
+enum class test_feature {
+	file_size_limit,   // run_opts::fsize_limit: a write past a limit fails
+	drop_privileges,   // run_opts::as_nobody: permission bits bind the run
+	print_command,     // subroll hands its page to a print command we supply
+	posix_files,       // case-sensitive names, Unix permission bits on folders
+};
+
+// nullptr when the feature is there, else why it is not.
+const char *missing_feature(test_feature f);
+
+// True when the suite runs under Wine rather than on Windows itself.
+bool running_under_wine();
+
+// Skips the rest of a test, saying why, when the platform lacks a feature:
+//   SKIP_WITHOUT(file_size_limit);
+#define SKIP_WITHOUT(feature)                                                  \
+	do {                                                                       \
+		if (const char *why_missing_ = missing_feature(test_feature::feature)) \
+			GTEST_SKIP() << why_missing_;                                      \
+	} while (0)
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes. It is world-readable so that a process run

@@ -1,0 +1,44 @@
+# Install rules and packages for the programs of this tree. A program whose
+# folder does not build it yet is simply left out, with its manual page.
+include(GNUInstallDirs)
+
+set(HOSTTOOLS_PROGRAMS subroll dirfeed qscsplit ureform)
+foreach(tool IN LISTS HOSTTOOLS_PROGRAMS)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(NOT WIN32)
+      install(FILES ${PROJECT_SOURCE_DIR}/man/${tool}.1
+              DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+  endif()
+endforeach()
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+endif()
+
+set(CPACK_PACKAGE_NAME hosttools)
+set(CPACK_PACKAGE_VENDOR "hosttools")
+set(CPACK_PACKAGE_CONTACT "BBS sysop utilities <sysop@example.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Sysop utilities for a DOS-era BBS's data files: subroll, dirfeed, qscsplit, ureform")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Console programs that list a BBS's message bases, import FILES.BBS lists into file
+directories, and convert its user list and quick-scan files to the newer layout,
+reading and writing the BBS's binary data files byte for byte.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# subroll hands its page to the print command; it is wanted, not required.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+include(CPack)
