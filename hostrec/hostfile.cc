@@ -90,6 +90,12 @@ bool close_written(std::FILE *f)
 
 #ifdef _WIN32
 
+// A folder's entries reach the disk with the write-through rename.
+bool folder_sync(const std::string &)
+{
+	return true;
+}
+
 bool file_sync(std::FILE *f)
 {
 	return std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
@@ -131,15 +137,15 @@ bool file_sync(std::FILE *f)
 	return std::fflush(f) == 0 && fsync(fileno(f)) == 0;
 }
 
-static void sync_dir_of(const std::string &path)
+bool folder_sync(const std::string &path)
 {
 	std::size_t slash = path.find_last_of('/');
 	std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
 	int fd = open(dir.c_str(), O_RDONLY);
-	if (fd >= 0) {
-		fsync(fd);      // best effort: some file systems refuse it on folders
-		close(fd);
-	}
+	if (fd < 0)
+		return false;
+	bool ok = fsync(fd) == 0 || errno == EINVAL;   // some file systems refuse it on folders
+	return close(fd) == 0 && ok;
 }
 
 std::FILE *safe_create(const std::string &path, std::string &tmp)
@@ -172,7 +178,7 @@ bool host_replace(const std::string &from, const std::string &to)
 {
 	if (std::rename(from.c_str(), to.c_str()) != 0)
 		return false;
-	sync_dir_of(to);
+	folder_sync(to);     // best effort: the rename itself has happened
 	return true;
 }
 

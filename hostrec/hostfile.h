@@ -41,6 +41,10 @@ void safe_abandon(std::FILE *f, const std::string &tmp);
 // Flushes an open file's data to the disk.
 bool file_sync(std::FILE *f);
 
+// Makes the entries of the folder that holds path (a new name, a rename)
+// durable; false when that fails.
+bool folder_sync(const std::string &path);
+
 // Renames from to to, replacing an existing to, and makes the rename durable.
 bool host_replace(const std::string &from, const std::string &to);
 

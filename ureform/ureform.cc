@@ -284,20 +284,6 @@ static bool copy_file(const std::string &from, const std::string &to)
 	return close_written(out) && ok;
 }
 
-// Makes the entries of the folder holding path durable. The finishing run
-// (c_resume) relies on CONFIG.DAT.$$$ being on the disk before USER.QSC
-// takes its name, and the two usually lie in different folders.
-static bool sync_folder_of(const std::string &path)
-{
-	std::size_t slash = path.find_last_of('/');
-	std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-	int fd = open(dir.c_str(), O_RDONLY);
-	if (fd < 0)
-		return false;
-	bool ok = fsync(fd) == 0 || errno == EINVAL;   // some file systems refuse it on folders
-	return close(fd) == 0 && ok;
-}
-
 // The whole new CONFIG.DAT, written beside the old one: the record with the
 // new user-record settings, then whatever the old file held after it.
 static bool write_config()
@@ -332,7 +318,9 @@ static bool write_config()
 	bool ok = std::fwrite(&syscfg, configrec_len, 1, f) == 1;
 	ok = ok && (tail.empty() || std::fwrite(tail.data(), tail.size(), 1, f) == 1);
 	ok = file_sync(f) && ok;
-	if (!close_written(f) || !ok || !sync_folder_of(cft))
+	// The finishing run relies on CONFIG.DAT.$$$ being on the disk before
+	// USER.QSC takes its name, and the two usually lie in different folders.
+	if (!close_written(f) || !ok || !folder_sync(cft))
 		return abandon("Couldn't write '%s'\n", "CONFIG.DAT");
 	return true;
 }
