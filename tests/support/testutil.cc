@@ -314,11 +314,22 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	si.hStdOutput = out;
 	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 	PROCESS_INFORMATION pi;
-	if (!CreateProcessA(app.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, new_path ? env.data() : nullptr,
-	                    cwd.c_str(), &si, &pi)) {
+	// Under Wine a start now and then fails for a moment while the server
+	// is busy; a few tries tell that apart from a program that is missing.
+	bool started = false;
+	DWORD err = 0;
+	for (int attempt = 0; attempt < 5 && !started; attempt++) {
+		if (attempt > 0)
+			Sleep(200);
+		started = CreateProcessA(app.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0,
+		                         new_path ? env.data() : nullptr, cwd.c_str(), &si, &pi);
+		if (!started)
+			err = GetLastError();
+	}
+	if (!started) {
 		CloseHandle(out);
 		CloseHandle(in);
-		r.out = "run_prog: cannot start " + app + "\n";
+		r.out = "run_prog: cannot start " + app + " (error " + std::to_string(err) + ")\n";
 		return r;
 	}
 	CloseHandle(pi.hThread);
