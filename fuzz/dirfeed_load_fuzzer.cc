@@ -6,6 +6,7 @@
 #include "dirfeed.h"
 
 #include "fixture.h"
+#include "scratch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	char tmpl[] = "/tmp/dirfeed-fuzz-XXXXXX";
-	if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
+	// The harness stays in its scratch folder for the whole process.
+	if (chdir(scratch_folder("dirfeed_fuzz").c_str()) != 0)
 		std::abort();
 	if (!std::freopen("/dev/null", "w", stdout))
 		std::abort();

@@ -3,6 +3,8 @@
 // with the pointers that no user record supplies set to 1.
 #include "qscsplit.h"
 
+#include "scratch.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,47 +13,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-static std::string scratch;
-
-static void remove_scratch()
-{
-	std::string cmd = "rm -rf '" + scratch + "'";
-	if (std::system(cmd.c_str()) != 0)
-		std::fprintf(stderr, "could not remove %s\n", scratch.c_str());
-}
-
-static std::string scratch_folder()
-{
-	const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-	std::string &dir = scratch;
-	dir = std::string(base) + "/qscsplit_fuzz." + std::to_string(getpid());
-	std::string cmd = "mkdir -p '" + dir + "'";
-	if (std::system(cmd.c_str()) != 0)
-		std::abort();
-	std::atexit(remove_scratch);
-	return dir;
-}
-
-// The run works in the scratch folder; libFuzzer's own paths may be
-// relative, so the folder is left again after each input.
-struct in_folder {
-	int back = open(".", O_RDONLY);
-	explicit in_folder(const std::string &dir)
-	{
-		if (back < 0 || chdir(dir.c_str()) != 0)
-			std::abort();
-	}
-	~in_folder()
-	{
-		if (fchdir(back) != 0)
-			std::abort();
-		close(back);
-	}
-};
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static std::string dir = scratch_folder();
+	static std::string dir = scratch_folder("qscsplit_fuzz");
 	static bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
 	(void)quiet;
 	in_folder here(dir);

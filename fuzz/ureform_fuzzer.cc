@@ -6,6 +6,8 @@
 // reports success must leave lists of the right lengths.
 #include "ureform.h"
 
+#include "scratch.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,44 +16,6 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-static std::string scratch;
-
-static void remove_scratch()
-{
-	std::string cmd = "rm -rf '" + scratch + "'";
-	if (std::system(cmd.c_str()) != 0)
-		std::fprintf(stderr, "could not remove %s\n", scratch.c_str());
-}
-
-static std::string scratch_folder()
-{
-	const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-	std::string &dir = scratch;
-	dir = std::string(base) + "/ureform_fuzz." + std::to_string(getpid());
-	std::string cmd = "mkdir -p '" + dir + "/DATA'";
-	if (std::system(cmd.c_str()) != 0)
-		std::abort();
-	std::atexit(remove_scratch);
-	return dir;
-}
-
-// The run works in the scratch folder; libFuzzer's own paths may be
-// relative, so the folder is left again after each input.
-struct in_folder {
-	int back = open(".", O_RDONLY);
-	explicit in_folder(const std::string &dir)
-	{
-		if (back < 0 || chdir(dir.c_str()) != 0)
-			std::abort();
-	}
-	~in_folder()
-	{
-		if (fchdir(back) != 0)
-			std::abort();
-		close(back);
-	}
-};
 
 static void put(const char *name, const uint8_t *data, size_t n)
 {
@@ -68,7 +32,7 @@ static long long length_of(const char *name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static std::string dir = scratch_folder();
+	static std::string dir = scratch_folder("ureform_fuzz", "DATA");
 	static bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
 	(void)quiet;
 	in_folder here(dir);

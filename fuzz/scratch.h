@@ -1,0 +1,22 @@
+// A scratch folder for harnesses that run a whole program on files: made
+// once per fuzzing process and removed with all it holds when it ends.
+#ifndef FUZZ_SCRATCH_H
+#define FUZZ_SCRATCH_H
+
+#include <string>
+
+// Makes <base>/<stem>.XXXXXX, in /dev/shm where it can be written (the runs
+// write many small files), else in /tmp, with the given subfolder inside.
+std::string scratch_folder(const char *stem, const char *sub = nullptr);
+
+// Works in dir for one input: libFuzzer's own paths may be relative, so the
+// folder it was in is taken up again afterwards.
+struct in_folder {
+	int back;
+	explicit in_folder(const std::string &dir);
+	~in_folder();
+	in_folder(const in_folder &) = delete;
+	in_folder &operator=(const in_folder &) = delete;
+};
+
+#endif
