@@ -13,3 +13,13 @@ bool file_writeback(std::FILE *f)
 #endif
 	return true;
 }
+
+void file_reserve([[maybe_unused]] std::FILE *f, [[maybe_unused]] long long bytes)
+{
+#ifdef __linux__
+	// Kept to the length it has, so that a file-size limit or a full disk
+	// stops a write as before; a refusal here costs only speed.
+	if (bytes > 0)
+		fallocate(fileno(f), FALLOC_FL_KEEP_SIZE, 0, bytes);
+#endif
+}

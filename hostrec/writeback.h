@@ -10,4 +10,10 @@
 // flush fails.
 bool file_writeback(std::FILE *f);
 
+// Sets aside disk room for a file about to be written to bytes, leaving
+// its length as it is: the writes then find their blocks allocated, and a
+// disk too small is still reported by the write that does not fit. A hint;
+// where the system offers no such call it does nothing.
+void file_reserve(std::FILE *f, long long bytes);
+
 #endif

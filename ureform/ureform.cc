@@ -411,16 +411,21 @@ bool c_old_to_new1()
 		return abandon("Couldn't read '%s'\n", oun);
 	if (fseeko(qsf, static_cast<off_t>(qscanrec_len), SEEK_SET) != 0)
 		return abandon("Couldn't read '%s'\n", qsn);
+	file_reserve(nuf, nu * static_cast<long long>(userrec_len));
+	file_reserve(qf, nu * static_cast<long long>(qfl));
 	olduserrec2 old;
 	oldqscanrec qscn;
-	userrec new1;
+	// A shorter layout fills only the front of old; the fields behind it
+	// read as zero in every record.
+	std::memset(&old, 0, sizeof old);
 	for (long long i = 0; i < nu; i++) {
 		if (i % 10 == 0)
 			std::printf("%lld/%lld\r", i, nu);
-		std::memset(&old, 0, sizeof old);
-		std::memset(&new1, 0, sizeof new1);
 		if (i == 0) {
+			static const userrec blank{};
 			std::fill(qsc_words.begin(), qsc_words.end(), 0);
+			if (std::fwrite(&blank, userrec_len, 1, nuf) != 1)
+				return abandon("Couldn't write '%s'\n", nun);
 		} else {
 			if (std::fread(&old, reclen, 1, ouf) != 1)
 				return abandon("Couldn't read '%s'\n", oun);
@@ -432,11 +437,11 @@ bool c_old_to_new1()
 			} else {
 				missing++;
 			}
-			new1 = convert_user(old);
+			const userrec new1 = convert_user(old);
 			fill_qsc(old, q);
+			if (std::fwrite(&new1, userrec_len, 1, nuf) != 1)
+				return abandon("Couldn't write '%s'\n", nun);
 		}
-		if (std::fwrite(&new1, userrec_len, 1, nuf) != 1)
-			return abandon("Couldn't write '%s'\n", nun);
 		if (std::fwrite(qsc, qfl, 1, qf) != 1)
 			return abandon("Couldn't write '%s'\n", qfn);
 		if (i % writeback_every == writeback_every - 1) {
