@@ -241,6 +241,7 @@ static void drop(const std::string &path)
 static bool abandon(const char *fmt, const std::string &a, const std::string &b = "")
 {
 	std::printf(fmt, a.c_str(), b.c_str());
+	writeback_finish();
 	for (std::FILE **f : {&ouf, &nuf, &qf, &qsf})
 		if (*f) {
 			std::fclose(*f);
@@ -464,6 +465,7 @@ bool c_old_to_new1()
 	ok = file_sync(qf);
 	ok = close_written(qf) && ok;
 	qf = nullptr;
+	writeback_finish();
 	if (!ok)
 		return abandon("Couldn't write '%s'\n", qfn);
 	if (!write_config() || !save_old_list())
