@@ -24,7 +24,9 @@ int main()
 	for (uint32_t k = 0; k < records; k++)
 		users.push_back(make_olduser("BENCH USER", k));
 	put_file(t / "USER.LST", records_of(users));
-	users.clear();
+	// Freed, not just emptied: every timed run forks this process, and
+	// a fork copies the page tables of all it holds.
+	std::vector<olduserrec>().swap(users);
 
 	std::vector<double> split, cp, cpsync;
 	for (int r = 0; r < rounds; r++) {

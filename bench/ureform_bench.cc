@@ -37,8 +37,10 @@ int main()
 	put_file(t / "USER.ORG", records_of(users));
 	put_file(t / "bbs/DATA/QSCAN.LST", records_of(qscans));
 	make_folder(t / "copies");
-	users.clear();
-	qscans.clear();
+	// Freed, not just emptied: every timed run forks this process, and
+	// a fork copies the page tables of all it holds.
+	std::vector<olduserrec2>().swap(users);
+	std::vector<qscanrec>().swap(qscans);
 
 	std::vector<double> conv, cp, cpsync;
 	for (int r = 0; r < rounds; r++) {

@@ -31,8 +31,9 @@ enum { old_qscn_words = 8, old_qscnptr_words = 254 };
 enum : uint32_t { no_sysopsub = 255, qsc_no_sysopsub = 999 };
 enum : unsigned long { qfl_max = 0xFFFF };   // qscn_len is 16 bits
 // Records written between hints to start writing the new files to the
-// disk, so that the flushes at the end have little left to wait for.
-enum { writeback_every = 2048 };
+// disk (about half a megabyte of each), so that the flushes at the end
+// have little left to wait for.
+enum { writeback_every = 512 };
 
 configrec syscfg;
 std::string oun, nun, qfn, sun, qsn;
@@ -48,7 +49,11 @@ static unsigned wd, ws;                  // directory and bit words in qsc
 // names beside them (safe_create's "<name>.$$$").
 static std::string oud, nud, qfd, qft, sud, sut, cfd, cft;
 
-static char oubuf[1 << 20], nubuf[1 << 20], qbuf[1 << 20], qsbuf[1 << 20];
+// Stream buffers, page-aligned. Input buffers of 256 KB ran faster than
+// 1 MB ones (what a read puts there is still in the processor's cache when
+// the records are copied out); smaller output buffers ran no faster.
+enum { in_buffer = 1 << 18, out_buffer = 1 << 20 };
+alignas(4096) static char oubuf[in_buffer], qsbuf[in_buffer], nubuf[out_buffer], qbuf[out_buffer];
 
 // A path as the program shows it (built from the stored text) on disk.
 static std::string disk(const std::string &shown)
@@ -457,6 +462,12 @@ bool c_old_to_new1()
 	ouf = nullptr;
 	std::fclose(qsf);
 	qsf = nullptr;
+	// The rest of both files goes to the disk at once; each file_sync
+	// then waits for its own part only.
+	if (!file_writeback(nuf))
+		return abandon("Couldn't write '%s'\n", nun);
+	if (!file_writeback(qf))
+		return abandon("Couldn't write '%s'\n", qfn);
 	bool ok = file_sync(nuf);
 	ok = close_written(nuf) && ok;
 	nuf = nullptr;
