@@ -91,6 +91,7 @@ int qscsplit_main()
 		return qscsplit_failed;
 	}
 	std::setvbuf(f2, outbuf, _IOFBF, sizeof outbuf);
+	file_reserve(f2, num * static_cast<long long>(qscanrec_len));
 
 	std::printf("\r");
 	prepare_user2();
