@@ -18,7 +18,7 @@ static double median(std::vector<double> v)
 
 int main()
 {
-	enum { records = 32767, rounds = 11 };
+	enum { records = 32767, rounds = 21 };
 	tmptree t;
 	std::vector<olduserrec> users;
 	for (uint32_t k = 0; k < records; k++)

@@ -20,7 +20,7 @@ static double median(std::vector<double> v)
 
 int main()
 {
-	enum { records = 32767, rounds = 11 };
+	enum { records = 32767, rounds = 21 };
 	tmptree t;
 	std::vector<olduserrec2> users;
 	std::vector<qscanrec> qscans;
