@@ -55,6 +55,27 @@ static std::string oud, nud, qfd, qft, sud, sut, cfd, cft;
 enum { in_buffer = 1 << 18, out_buffer = 1 << 20 };
 alignas(4096) static char oubuf[in_buffer], qsbuf[in_buffer], nubuf[out_buffer], qbuf[out_buffer];
 
+// One whole record from or to a stream. The write-back helper is a second
+// thread, which makes every plain stream call take the stream's lock; the
+// conversion is the only user of its streams, so it goes without.
+static bool read_record(void *rec, std::size_t n, std::FILE *f)
+{
+#ifdef __GLIBC__
+	return fread_unlocked(rec, n, 1, f) == 1;
+#else
+	return std::fread(rec, n, 1, f) == 1;
+#endif
+}
+
+static bool write_record(const void *rec, std::size_t n, std::FILE *f)
+{
+#ifdef __GLIBC__
+	return fwrite_unlocked(rec, n, 1, f) == 1;
+#else
+	return std::fwrite(rec, n, 1, f) == 1;
+#endif
+}
+
 // A path as the program shows it (built from the stored text) on disk.
 static std::string disk(const std::string &shown)
 {
@@ -430,14 +451,14 @@ bool c_old_to_new1()
 		if (i == 0) {
 			static const userrec blank{};
 			std::fill(qsc_words.begin(), qsc_words.end(), 0);
-			if (std::fwrite(&blank, userrec_len, 1, nuf) != 1)
+			if (!write_record(&blank, userrec_len, nuf))
 				return abandon("Couldn't write '%s'\n", nun);
 		} else {
-			if (std::fread(&old, reclen, 1, ouf) != 1)
+			if (!read_record(&old, reclen, ouf))
 				return abandon("Couldn't read '%s'\n", oun);
 			const oldqscanrec *q = nullptr;
 			if (i < nqs) {
-				if (std::fread(&qscn, qscanrec_len, 1, qsf) != 1)
+				if (!read_record(&qscn, qscanrec_len, qsf))
 					return abandon("Couldn't read '%s'\n", qsn);
 				q = &qscn;
 			} else {
@@ -445,10 +466,10 @@ bool c_old_to_new1()
 			}
 			const userrec new1 = convert_user(old);
 			fill_qsc(old, q);
-			if (std::fwrite(&new1, userrec_len, 1, nuf) != 1)
+			if (!write_record(&new1, userrec_len, nuf))
 				return abandon("Couldn't write '%s'\n", nun);
 		}
-		if (std::fwrite(qsc, qfl, 1, qf) != 1)
+		if (!write_record(qsc, qfl, qf))
 			return abandon("Couldn't write '%s'\n", qfn);
 		if (i % writeback_every == writeback_every - 1) {
 			if (!file_writeback(nuf))
