@@ -6,15 +6,9 @@
 
 // Hands what has been written to f so far to the disk without waiting for
 // it, so that a later file_sync finds most of the work done. Where the
-// system allows, a helper thread does the handing over while the program
-// goes on; elsewhere the call only flushes the stream. False when the
+// system offers no such call it only flushes the stream. False when the
 // flush fails.
 bool file_writeback(std::FILE *f);
-
-// Waits until the helper thread has handed over everything asked of it,
-// and ends it. A program that called file_writeback calls this before it
-// ends (after its last file_sync, so that the two overlap).
-void writeback_finish();
 
 // Sets aside disk room for a file about to be written to bytes, leaving
 // its length as it is: the writes then find their blocks allocated, and a

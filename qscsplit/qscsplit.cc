@@ -112,7 +112,6 @@ int qscsplit_main()
 	} else if (!safe_commit(f2, tmp, qsn)) {
 		trouble = "Error writing QSCAN.LST\n";
 	}
-	writeback_finish();
 	std::fclose(f);
 	if (trouble) {
 		std::printf("%s", trouble);

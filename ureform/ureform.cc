@@ -55,9 +55,9 @@ static std::string oud, nud, qfd, qft, sud, sut, cfd, cft;
 enum { in_buffer = 1 << 18, out_buffer = 1 << 20 };
 alignas(4096) static char oubuf[in_buffer], qsbuf[in_buffer], nubuf[out_buffer], qbuf[out_buffer];
 
-// One whole record from or to a stream. The write-back helper is a second
-// thread, which makes every plain stream call take the stream's lock; the
-// conversion is the only user of its streams, so it goes without.
+// One whole record from or to a stream. The conversion is the only user of
+// its streams, so it goes without the stream's lock where the C library
+// offers that.
 static bool read_record(void *rec, std::size_t n, std::FILE *f)
 {
 #ifdef __GLIBC__
@@ -267,7 +267,6 @@ static void drop(const std::string &path)
 static bool abandon(const char *fmt, const std::string &a, const std::string &b = "")
 {
 	std::printf(fmt, a.c_str(), b.c_str());
-	writeback_finish();
 	for (std::FILE **f : {&ouf, &nuf, &qf, &qsf})
 		if (*f) {
 			std::fclose(*f);
@@ -497,7 +496,6 @@ bool c_old_to_new1()
 	ok = file_sync(qf);
 	ok = close_written(qf) && ok;
 	qf = nullptr;
-	writeback_finish();
 	if (!ok)
 		return abandon("Couldn't write '%s'\n", qfn);
 	if (!write_config() || !save_old_list())
