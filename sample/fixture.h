@@ -4,6 +4,7 @@
 #define SAMPLE_FIXTURE_H
 
 #include "records.h"
+#include "textfield.h"
 
 #include <cstring>
 #include <string>
@@ -69,5 +70,28 @@ olduserrec2 make_olduser2(const char *name, uint32_t n);
 configrec sample_config_users(const char *datadir, uint16_t max_subs, uint16_t max_dirs);
 // The names of the sample system's users, record 1 onwards.
 std::vector<std::string> sample_user_names();
+
+
+// The fields that lie alike in both old user layouts, filled as a sample
+// user's would be; n tells the users apart.
+template <class U> void fill_common_user(U &u, const char *name, uint32_t n)
+{
+	std::memset(&u, 0, sizeof u);
+	field_put(u.name, name);
+	field_put(u.realname, "Pat Smith");
+	field_put(u.street, "12 Main St");
+	field_put(u.zipcode, "12345");
+	field_put(u.phone, "555-555-0123");
+	field_put(u.pw, "SECRET");
+	field_put(u.laston, "03/14/92");
+	field_put(u.firston, "01/02/91");
+	u.sl = 30;
+	u.dsl = 30;
+	u.screenchars = 80;
+	u.screenlines = 25;
+	u.logons = static_cast<uint16_t>(10 + n);
+	u.nscn1 = 0xFFFFFFFFu;
+	u.nscn2 = 0x0000FFFFu;
+}
 
 #endif

@@ -17,21 +17,8 @@ std::vector<std::string> sample_user_names()
 olduserrec make_olduser(const char *name, uint32_t n)
 {
 	olduserrec u;
-	std::memset(&u, 0, sizeof u);
-	field_put(u.name, name);
-	field_put(u.realname, "Pat Smith");
-	field_put(u.street, "12 Main St");
-	field_put(u.zipcode, "12345");
-	field_put(u.phone, "555-555-0123");
-	field_put(u.pw, "SECRET");
-	field_put(u.laston, "03/14/92");
-	field_put(u.firston, "01/02/91");
+	fill_common_user(u, name, n);
 	field_put(u.citystate, "Springfield, IL");
-	u.sl = 30;
-	u.dsl = 30;
-	u.screenchars = 80;
-	u.screenlines = 25;
-	u.logons = static_cast<uint16_t>(10 + n);
 	for (int k = 0; k < 8; k++)
 		u.colors[k] = u.bwcolors[k] = static_cast<uint8_t>(7 + k);
 	// Quick-scan bits: every user scans bases 0, 2 and one of their own;
@@ -42,8 +29,6 @@ olduserrec make_olduser(const char *name, uint32_t n)
 		u.qscnptr[k] = 1000 * n + static_cast<uint32_t>(k);
 	for (int k = 0; k < 32; k++)
 		u.qscnptr2[k] = 1000 * n + 500 + static_cast<uint32_t>(k);
-	u.nscn1 = 0xFFFFFFFFu;
-	u.nscn2 = 0x0000FFFFu;
 	return u;
 }
 
