@@ -10,12 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 
-static double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
-}
-
 int main()
 {
 	enum { records = 32767, rounds = 21 };

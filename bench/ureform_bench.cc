@@ -12,12 +12,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-static double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
-}
-
 int main()
 {
 	enum { records = 32767, rounds = 21 };

@@ -3,6 +3,7 @@
 #ifndef TESTS_TESTUTIL_H
 #define TESTS_TESTUTIL_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,12 @@ bool file_exists(const std::string &path);
 // returns the milliseconds from its start to its end.
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd);
+
+// The middle value of a benchmark's repeated timings.
+inline double median(std::vector<double> v)
+{
+	std::sort(v.begin(), v.end());
+	return v[v.size() / 2];
+}
 
 #endif
