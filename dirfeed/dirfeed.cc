@@ -2,7 +2,6 @@
 
 #include "hostfile.h"
 #include "hostpath.h"
-#include "safekeep.h"
 #include "textfield.h"
 
 #include <algorithm>

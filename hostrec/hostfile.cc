@@ -1,143 +1,154 @@
 #include "hostfile.h"
 
 #include "hostpath.h"
+#include "iofault.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
-std::FILE *host_open(const std::string &path, const char *mode)
-{
-	std::string p = host_find(path);
-	if (p.empty() || !host_is_file(p))
-		return nullptr;
-	return std::fopen(p.c_str(), mode);
-}
-
-long host_load(const std::string &path, const char *mode, void *buf, std::size_t n)
-{
-	std::FILE *f = host_open(path, mode);
-	if (!f)
-		return -1;
-	std::size_t got = std::fread(buf, 1, n, f);
-	std::fclose(f);
-	return static_cast<long>(got);
-}
+// ---- What differs between systems ------------------------------------------
 
 #ifdef _WIN32
 
 // The C runtime's plain stat, fseek and off_t are 32 bits wide on Windows;
 // the 64-bit forms keep files past 2 GB right.
-long long file_length(std::FILE *f)
+static long long length_of(std::FILE *f)
 {
-	if (std::fflush(f) != 0)
-		return -1;
 	return _filelengthi64(_fileno(f));
 }
 
-static int seek_to(std::FILE *f, long long pos)
+static int seek_raw(std::FILE *f, long long pos)
 {
 	return _fseeki64(f, pos, SEEK_SET);
 }
 
-#else
-
-long long file_length(std::FILE *f)
+static int sync_raw(std::FILE *f)
 {
-	struct stat st;
-	if (std::fflush(f) != 0 || fstat(fileno(f), &st) != 0)
-		return -1;
-	return st.st_size;
+	return _commit(_fileno(f));
 }
-
-static int seek_to(std::FILE *f, long long pos)
-{
-	return fseeko(f, pos, SEEK_SET);
-}
-
-#endif
-
-bool read_at(std::FILE *f, long long pos, void *buf, std::size_t n)
-{
-	if (seek_to(f, pos) != 0)
-		return false;
-	return std::fread(buf, 1, n, f) == n;
-}
-
-bool write_at(std::FILE *f, long long pos, const void *buf, std::size_t n)
-{
-	if (seek_to(f, pos) != 0)
-		return false;
-	return std::fwrite(buf, 1, n, f) == n;
-}
-
-bool close_written(std::FILE *f)
-{
-	bool ok = std::fflush(f) == 0 && !std::ferror(f);
-	return std::fclose(f) == 0 && ok;
-}
-
-#ifdef _WIN32
 
 // A folder's entries reach the disk with the write-through rename.
-bool folder_sync(const std::string &)
+static bool folder_sync_raw(const std::string &)
 {
 	return true;
-}
-
-bool file_sync(std::FILE *f)
-{
-	return std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
 }
 
 // A created file is readable and writable; Windows keeps no other
 // permission bits than the read-only attribute, and a read-only target
 // could not be replaced anyway.
-std::FILE *safe_create(const std::string &path, std::string &tmp)
+static int create_raw(const std::string &tmp)
 {
-	tmp = path + ".$$$";
-	int fd = _open(tmp.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-	if (fd < 0)
-		return nullptr;
+	return _open(tmp.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+static std::FILE *stream_raw(int fd)
+{
 	std::FILE *f = _fdopen(fd, "w+b");
-	if (!f) {
+	if (!f)
 		_close(fd);
-		_unlink(tmp.c_str());
-	}
 	return f;
 }
 
-static void remove_temp(const std::string &tmp)
+static int unlink_raw(const std::string &path)
 {
-	_unlink(tmp.c_str());
+	return _unlink(path.c_str());
 }
 
 // A plain rename will not replace an existing file on Windows. The write
 // through makes the new name durable before the call returns.
-bool host_replace(const std::string &from, const std::string &to)
+static bool rename_raw(const std::string &from, const std::string &to)
 {
 	return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-#else
-
-bool file_sync(std::FILE *f)
+bool file_link(const std::string &from, const std::string &to)
 {
-	return std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+	return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0;
 }
 
-bool folder_sync(const std::string &path)
+bool file_writable(const std::string &path)
+{
+	return _access(path.c_str(), 2) == 0;
+}
+
+void file_keep_attrs(std::FILE *, const std::string &)
+{
+}
+
+static std::size_t fread_raw(void *buf, std::size_t n, std::FILE *f)
+{
+	return std::fread(buf, n, 1, f);
+}
+
+static std::size_t fwrite_raw(const void *buf, std::size_t n, std::FILE *f)
+{
+	return std::fwrite(buf, n, 1, f);
+}
+
+static void writeback_raw(std::FILE *)
+{
+}
+
+static void reserve_raw(std::FILE *, long long)
+{
+}
+
+bool local_date(std::time_t t, std::tm &out)
+{
+	return localtime_s(&out, &t) == 0;
+}
+
+// Windows renames no file that is open: the stream lets go of the file
+// (parked on the null device) for the rename and takes it up again under
+// its new name. Should the file not open again, it is in place all the
+// same; f is closed, as on every failure.
+static bool rename_open_raw(std::FILE *f, const std::string &tmp, const std::string &path)
+{
+	if (!std::freopen("NUL", "rb", f)) {     // a failed freopen closes f
+		io_untrack(f);
+		unlink_raw(tmp);
+		return false;
+	}
+	if (!host_replace(tmp, path)) {
+		file_closer()(f);
+		unlink_raw(tmp);
+		return false;
+	}
+	if (!std::freopen(path.c_str(), "r+b", f)) {
+		io_untrack(f);
+		return false;
+	}
+	io_track(f, path);
+	return true;
+}
+
+#else
+
+static long long length_of(std::FILE *f)
+{
+	struct stat st;
+	return fstat(fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+static int seek_raw(std::FILE *f, long long pos)
+{
+	return fseeko(f, static_cast<off_t>(pos), SEEK_SET);
+}
+
+static int sync_raw(std::FILE *f)
+{
+	return fsync(fileno(f));
+}
+
+static bool folder_sync_raw(const std::string &path)
 {
 	std::size_t slash = path.find_last_of('/');
 	std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -148,56 +159,274 @@ bool folder_sync(const std::string &path)
 	return close(fd) == 0 && ok;
 }
 
-std::FILE *safe_create(const std::string &path, std::string &tmp)
+static int create_raw(const std::string &tmp)
 {
-	tmp = path + ".$$$";
-	mode_t mode = 0666;
-	struct stat st;
-	bool had = stat(path.c_str(), &st) == 0;
-	if (had)
-		mode = st.st_mode & 07777;
-	int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode);
-	if (fd < 0)
-		return nullptr;
-	if (had)
-		fchmod(fd, mode);   // a leftover keeps its own bits otherwise
+	return open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+}
+
+static std::FILE *stream_raw(int fd)
+{
 	std::FILE *f = fdopen(fd, "w+b");
-	if (!f) {
+	if (!f)
 		close(fd);
-		unlink(tmp.c_str());
-	}
 	return f;
 }
 
-static void remove_temp(const std::string &tmp)
+static int unlink_raw(const std::string &path)
 {
-	unlink(tmp.c_str());
+	return unlink(path.c_str());
 }
 
-bool host_replace(const std::string &from, const std::string &to)
+static bool rename_raw(const std::string &from, const std::string &to)
 {
 	if (std::rename(from.c_str(), to.c_str()) != 0)
 		return false;
-	folder_sync(to);     // best effort: the rename itself has happened
+	folder_sync_raw(to);     // best effort: the rename itself has happened
 	return true;
+}
+
+bool file_link(const std::string &from, const std::string &to)
+{
+	return link(from.c_str(), to.c_str()) == 0;
+}
+
+bool file_writable(const std::string &path)
+{
+	return access(path.c_str(), W_OK) == 0;
+}
+
+void file_keep_attrs(std::FILE *f, const std::string &like)
+{
+	struct stat st;
+	if (stat(like.c_str(), &st) == 0)
+		fchmod(fileno(f), st.st_mode & 07777);
+}
+
+#ifdef __GLIBC__
+static std::size_t fread_raw(void *buf, std::size_t n, std::FILE *f)
+{
+	return fread_unlocked(buf, n, 1, f);
+}
+
+static std::size_t fwrite_raw(const void *buf, std::size_t n, std::FILE *f)
+{
+	return fwrite_unlocked(buf, n, 1, f);
+}
+#else
+static std::size_t fread_raw(void *buf, std::size_t n, std::FILE *f)
+{
+	return std::fread(buf, n, 1, f);
+}
+
+static std::size_t fwrite_raw(const void *buf, std::size_t n, std::FILE *f)
+{
+	return std::fwrite(buf, n, 1, f);
+}
+#endif
+
+#ifdef __linux__
+static void writeback_raw(std::FILE *f)
+{
+	sync_file_range(fileno(f), 0, 0, SYNC_FILE_RANGE_WRITE);   // a hint; its failure costs only speed
+}
+
+// Kept to the length it has, so that a file-size limit or a full disk
+// stops a write as before; a refusal here costs only speed.
+static void reserve_raw(std::FILE *f, long long bytes)
+{
+	fallocate(fileno(f), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+}
+#else
+static void writeback_raw(std::FILE *)
+{
+}
+
+static void reserve_raw(std::FILE *, long long)
+{
+}
+#endif
+
+bool local_date(std::time_t t, std::tm &out)
+{
+	return localtime_r(&t, &out) != nullptr;
+}
+
+static bool rename_open_raw(std::FILE *f, const std::string &tmp, const std::string &path)
+{
+	if (host_replace(tmp, path)) {
+		io_track(f, path);
+		return true;
+	}
+	file_closer()(f);      // the content is thrown away: its close cannot matter
+	unlink_raw(tmp);
+	return false;
 }
 
 #endif
 
+// ---- The same everywhere ----------------------------------------------------
+
+void file_closer::operator()(std::FILE *f) const
+{
+	if (f) {
+		io_untrack(f);
+		std::fclose(f);
+	}
+}
+
+std::FILE *file_open(const std::string &path, const char *mode)
+{
+	std::FILE *f = std::fopen(path.c_str(), mode);
+	io_track(f, path);
+	return f;
+}
+
+std::FILE *host_open(const std::string &path, const char *mode)
+{
+	std::string p = host_find(path);
+	if (p.empty() || !host_is_file(p))
+		return nullptr;
+	return file_open(p, mode);
+}
+
+long host_load(const std::string &path, const char *mode, void *buf, std::size_t n)
+{
+	file_ptr f(host_open(path, mode));
+	if (!f)
+		return -1;
+	long got = read_some(f.get(), buf, n);
+	return got;
+}
+
+long long file_length(std::FILE *f)
+{
+	if (std::fflush(f) != 0)
+		return -1;
+	return length_of(f);
+}
+
+bool seek_to(std::FILE *f, long long pos)
+{
+	return seek_raw(f, pos) == 0;
+}
+
+bool read_at(std::FILE *f, long long pos, void *buf, std::size_t n)
+{
+	if (io_fault(io_op::read, f) || !seek_to(f, pos))
+		return false;
+	return std::fread(buf, 1, n, f) == n;
+}
+
+bool write_at(std::FILE *f, long long pos, const void *buf, std::size_t n)
+{
+	if (io_fault(io_op::write, f) || !seek_to(f, pos))
+		return false;
+	return std::fwrite(buf, 1, n, f) == n;
+}
+
+bool read_record(std::FILE *f, void *rec, std::size_t n)
+{
+	return !io_fault(io_op::read, f) && fread_raw(rec, n, f) == 1;
+}
+
+bool write_record(std::FILE *f, const void *rec, std::size_t n)
+{
+	return !io_fault(io_op::write, f) && fwrite_raw(rec, n, f) == 1;
+}
+
+long read_some(std::FILE *f, void *buf, std::size_t n)
+{
+	if (io_fault(io_op::read, f))
+		return -1;
+	std::size_t got = std::fread(buf, 1, n, f);
+	return std::ferror(f) ? -1 : static_cast<long>(got);
+}
+
+bool file_sync(std::FILE *f)
+{
+	if (io_fault(io_op::sync, f))
+		return false;
+	return std::fflush(f) == 0 && sync_raw(f) == 0;
+}
+
+bool folder_sync(const std::string &path)
+{
+	return !io_fault(io_op::sync, path) && folder_sync_raw(path);
+}
+
+bool close_written(std::FILE *f)
+{
+	bool ok = !io_fault(io_op::close, f) && std::fflush(f) == 0 && !std::ferror(f);
+	io_untrack(f);
+	return std::fclose(f) == 0 && ok;
+}
+
+bool file_writeback(std::FILE *f)
+{
+	if (io_fault(io_op::flush, f) || std::fflush(f) != 0)
+		return false;
+	writeback_raw(f);
+	return true;
+}
+
+void file_reserve(std::FILE *f, long long bytes)
+{
+	if (bytes > 0)
+		reserve_raw(f, bytes);
+}
+
+bool host_replace(const std::string &from, const std::string &to)
+{
+	return !io_fault(io_op::rename, to) && rename_raw(from, to);
+}
+
+bool host_remove(const std::string &path)
+{
+	if (io_fault(io_op::remove, path))
+		return false;
+	return unlink_raw(path) == 0 || errno == ENOENT;
+}
+
+std::FILE *safe_create(const std::string &path, std::string &tmp)
+{
+	tmp = path + ".$$$";
+	int fd = create_raw(tmp);
+	if (fd < 0)
+		return nullptr;
+	std::FILE *f = stream_raw(fd);
+	if (!f) {
+		unlink_raw(tmp);
+		return nullptr;
+	}
+	// A leftover keeps its own bits otherwise.
+	if (host_exists(path))
+		file_keep_attrs(f, path);
+	io_track(f, tmp);
+	return f;
+}
+
 bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path)
 {
 	bool ok = file_sync(f) && !std::ferror(f);
-	ok = std::fclose(f) == 0 && ok;
+	ok = close_written(f) && ok;
 	if (ok && host_replace(tmp, path))
 		return true;
-	remove_temp(tmp);
+	unlink_raw(tmp);
 	return false;
+}
+
+bool safe_commit_open(std::FILE *f, const std::string &tmp, const std::string &path)
+{
+	if (!file_sync(f) || std::ferror(f)) {
+		file_closer()(f);      // the content is thrown away: its close cannot matter
+		unlink_raw(tmp);
+		return false;
+	}
+	return rename_open_raw(f, tmp, path);
 }
 
 void safe_abandon(std::FILE *f, const std::string &tmp)
 {
-	if (f)
-		std::fclose(f);
-	remove_temp(tmp);
+	file_closer()(f);
+	unlink_raw(tmp);
 }
-

@@ -1,42 +1,68 @@
-// File operations every tool needs on the host's files.
+// The file layer every tool goes through for the host's files: checked
+// reads and writes, the crash-safe replacement of a whole file, and the few
+// calls whose form differs between systems. No tool calls the system for a
+// file directly, so each of these calls is also where a test build can make
+// an I/O call fail (iofault.h).
 #ifndef HOSTREC_HOSTFILE_H
 #define HOSTREC_HOSTFILE_H
 
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <string>
+
+// ---- Owning handles --------------------------------------------------------
+
+// Closes a stream that was only read, or whose content no longer matters.
+// A stream that was written is handed back with release() and closed by
+// close_written() or safe_commit(), whose results say whether it reached
+// the disk.
+struct file_closer {
+	void operator()(std::FILE *f) const;
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+// ---- Opening ---------------------------------------------------------------
 
 // Opens an existing host file (found through host_find) with an fopen mode;
 // nullptr when it does not exist, is not a regular file, or will not open.
 std::FILE *host_open(const std::string &path, const char *mode);
 
+// Opens path (the spelling on disk) with an fopen mode, as fopen does.
+std::FILE *file_open(const std::string &path, const char *mode);
+
 // Reads up to n bytes from the start of an existing host file into buf,
 // opening it with mode. Returns the number of bytes read, or -1 when the
-// file will not open. A short file leaves the rest of buf as it was.
+// file will not open or a read fails. A short file leaves the rest of buf
+// as it was.
 long host_load(const std::string &path, const char *mode, void *buf, std::size_t n);
+
+// ---- Reading and writing ---------------------------------------------------
 
 // Length of an open file in bytes, leaving its position unchanged; -1 on error.
 long long file_length(std::FILE *f);
+
+// Moves to byte pos from the start (64-bit everywhere); false on failure.
+bool seek_to(std::FILE *f, long long pos);
 
 // Reads or writes n bytes at byte offset pos; false on any failure, a short
 // read included.
 bool read_at(std::FILE *f, long long pos, void *buf, std::size_t n);
 bool write_at(std::FILE *f, long long pos, const void *buf, std::size_t n);
 
-// Closes a stream that was written, reporting a failed flush or close.
-bool close_written(std::FILE *f);
+// Reads or writes one whole record of n bytes at the stream's position;
+// false on any failure, a short read included. For a record loop that is
+// the only user of its streams: where the C library offers it, the stream's
+// lock is not taken.
+bool read_record(std::FILE *f, void *rec, std::size_t n);
+bool write_record(std::FILE *f, const void *rec, std::size_t n);
 
-// Replacing a file so that a crash at any instant leaves either the old
-// content or the new one, never a mixture:
-//   safe_create  opens "<path>.$$$" beside path, emptied, with the old
-//                file's permission bits when path exists (a leftover from an
-//                interrupted run is simply emptied);
-//   safe_commit  flushes it to the disk, closes it and renames it over path;
-//   safe_abandon closes and removes it.
-// path is the spelling on disk (host_new).
-std::FILE *safe_create(const std::string &path, std::string &tmp);
-bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);
-void safe_abandon(std::FILE *f, const std::string &tmp);
+// Reads up to n bytes at the stream's position: the number read, or -1 when
+// the read fails (the end of the file is no failure).
+long read_some(std::FILE *f, void *buf, std::size_t n);
+
+// ---- Reaching the disk -----------------------------------------------------
 
 // Flushes an open file's data to the disk.
 bool file_sync(std::FILE *f);
@@ -45,7 +71,61 @@ bool file_sync(std::FILE *f);
 // durable; false when that fails.
 bool folder_sync(const std::string &path);
 
+// Closes a stream that was written, reporting a failed flush or close.
+bool close_written(std::FILE *f);
+
+// Hands what has been written to f so far to the disk without waiting for
+// it, so that a later file_sync finds most of the work done. Where the
+// system offers no such call it only flushes the stream. False when the
+// flush fails.
+bool file_writeback(std::FILE *f);
+
+// Sets aside disk room for a file about to be written to bytes, leaving
+// its length as it is: the writes then find their blocks allocated, and a
+// disk too small is still reported by the write that does not fit. A hint;
+// where the system offers no such call it does nothing.
+void file_reserve(std::FILE *f, long long bytes);
+
+// ---- Names -----------------------------------------------------------------
+
 // Renames from to to, replacing an existing to, and makes the rename durable.
 bool host_replace(const std::string &from, const std::string &to);
+
+// Removes path; true when it is gone, a name that was never there included.
+bool host_remove(const std::string &path);
+
+// Gives the file at from a second name to (a hard link); false where the
+// file system has no such links or the link fails.
+bool file_link(const std::string &from, const std::string &to);
+
+// True when the file at path may be written by this process.
+bool file_writable(const std::string &path);
+
+// Gives the open file f the permission bits of the file at like, where the
+// system keeps such bits. A hint: a refusal is not reported.
+void file_keep_attrs(std::FILE *f, const std::string &like);
+
+// ---- Replacing a whole file ------------------------------------------------
+//
+// Replacing a file so that a crash at any instant leaves either the old
+// content or the new one, never a mixture:
+//   safe_create  opens "<path>.$$$" beside path, emptied, with the old
+//                file's permission bits when path exists (a leftover from an
+//                interrupted run is simply emptied);
+//   safe_commit  flushes it to the disk, closes it and renames it over path;
+//   safe_commit_open  the same, but f stays open for reading and writing
+//                on the file under its new name;
+//   safe_abandon closes and removes it.
+// path is the spelling on disk (host_new). On failure the commits close f
+// and remove the temporary file; path keeps its old content.
+std::FILE *safe_create(const std::string &path, std::string &tmp);
+bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);
+bool safe_commit_open(std::FILE *f, const std::string &tmp, const std::string &path);
+void safe_abandon(std::FILE *f, const std::string &tmp);
+
+// ---- The clock ---------------------------------------------------------------
+
+// The local calendar time of t; false when the system cannot tell it.
+bool local_date(std::time_t t, std::tm &out);
 
 #endif

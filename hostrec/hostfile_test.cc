@@ -1,4 +1,5 @@
 #include "hostfile.h"
+#include "iofault.h"
 
 #include "fixture.h"
 #include "testutil.h"
@@ -56,3 +57,124 @@ TEST(HostFile, OffsetsBeyondTwoGigabytes)
 	EXPECT_EQ(std::string(back, 3), "end");
 	EXPECT_TRUE(close_written(f));
 }
+
+// The seam in the test build makes exactly the chosen call fail.
+struct HostFileFault : ::testing::Test {
+	~HostFileFault() override { io_fault_arm(""); }
+};
+
+TEST_F(HostFileFault, ReplacementThatFailsKeepsTheOldFile)
+{
+	tmptree t;
+	std::string path = t / "QSCAN.LST";
+	struct {
+		const char *fault;
+		bool open;     // safe_commit_open rather than safe_commit
+	} cases[] = {
+		{"sync:QSCAN.LST.$$$", false}, {"close:QSCAN.LST.$$$", false}, {"rename:QSCAN.LST", false},
+		{"sync:QSCAN.LST.$$$", true},  {"rename:QSCAN.LST", true},
+	};
+	for (const auto &c : cases) {
+		put_file(path, "old");
+		std::string tmp;
+		std::FILE *f = safe_create(path, tmp);
+		ASSERT_NE(f, nullptr);
+		ASSERT_TRUE(write_record(f, "new content", 11));
+		io_fault_arm(c.fault);
+		EXPECT_FALSE(c.open ? safe_commit_open(f, tmp, path) : safe_commit(f, tmp, path)) << c.fault;
+		io_fault_arm("");
+		EXPECT_EQ(read_file(path), "old") << c.fault;
+		EXPECT_FALSE(file_exists(tmp)) << c.fault;
+	}
+	// Kept open under its new name, the file reads and writes on.
+	std::string tmp;
+	std::FILE *f = safe_create(path, tmp);
+	ASSERT_TRUE(write_record(f, "abc", 3));
+	ASSERT_TRUE(safe_commit_open(f, tmp, path));
+	ASSERT_TRUE(write_at(f, 3, "d", 1));
+	char back[4];
+	ASSERT_TRUE(read_at(f, 0, back, 4));
+	EXPECT_EQ(std::string(back, 4), "abcd");
+	EXPECT_TRUE(close_written(f));
+	EXPECT_EQ(read_file(path), "abcd");
+}
+
+TEST_F(HostFileFault, ChosenCallByNumberKindAndName)
+{
+	tmptree t;
+	put_file(t / "A.DAT", "0123456789");
+	put_file(t / "b.dat", "abcdefghij");
+	file_ptr a(host_open(t / "A.DAT", "r+b")), b(host_open(t / "b.dat", "r+b"));
+	ASSERT_TRUE(a && b);
+	char c;
+	// The third call of any kind.
+	io_fault_arm("3");
+	EXPECT_TRUE(read_at(a.get(), 0, &c, 1));
+	EXPECT_TRUE(write_at(b.get(), 0, "x", 1));
+	EXPECT_FALSE(read_at(a.get(), 1, &c, 1));
+	EXPECT_TRUE(read_at(a.get(), 1, &c, 1));
+	// The second read of B.DAT, its name in any case; writes and A.DAT
+	// do not count.
+	io_fault_arm("read:B.DAT:2");
+	EXPECT_TRUE(read_at(b.get(), 0, &c, 1));
+	EXPECT_TRUE(read_at(a.get(), 0, &c, 1));
+	EXPECT_TRUE(write_at(b.get(), 1, "y", 1));
+	EXPECT_FALSE(read_at(b.get(), 1, &c, 1));
+	EXPECT_TRUE(read_at(b.get(), 1, &c, 1));
+	io_fault_arm("remove:A.DAT");
+	EXPECT_FALSE(host_remove(t / "A.DAT"));
+	EXPECT_TRUE(file_exists(t / "A.DAT"));
+	EXPECT_EQ(read_some(a.get(), &c, 1), 1);
+	io_fault_arm("*:b.dat");
+	EXPECT_EQ(read_some(b.get(), &c, 1), -1);
+	EXPECT_EQ(test_setting("no_such_setting", 42), 42);
+}
+
+TEST(HostFile, RecordsRemoveLinkAndDate)
+{
+	tmptree t;
+	std::string path = t / "USER.NEW";
+	std::FILE *f = file_open(path, "w+b");
+	ASSERT_NE(f, nullptr);
+	file_reserve(f, 1 << 20);                     // a hint: the length stays
+	EXPECT_EQ(file_length(f), 0);
+	ASSERT_TRUE(write_record(f, "rec1", 4));
+	ASSERT_TRUE(write_record(f, "rec2", 4));
+	EXPECT_TRUE(file_writeback(f));
+	EXPECT_EQ(file_length(f), 8);
+	ASSERT_TRUE(seek_to(f, 4));
+	char r[4];
+	ASSERT_TRUE(read_record(f, r, 4));
+	EXPECT_EQ(std::string(r, 4), "rec2");
+	EXPECT_FALSE(read_record(f, r, 4));           // a short read is a failure
+	EXPECT_TRUE(close_written(f));
+
+	// A second name of the same bytes, where links are to be had.
+	if (file_link(path, t / "USER.OLD")) {
+		EXPECT_EQ(read_file(t / "USER.OLD"), "rec1rec2");
+	}
+	EXPECT_TRUE(host_remove(path));
+	EXPECT_FALSE(file_exists(path));
+	EXPECT_TRUE(host_remove(path));               // already gone is fine
+	EXPECT_TRUE(file_writable(t / "USER.OLD") || !file_exists(t / "USER.OLD"));
+
+	std::tm tm{};
+	ASSERT_TRUE(local_date(86400 * 365, tm));
+	EXPECT_TRUE(tm.tm_year == 70 || tm.tm_year == 71);
+	EXPECT_GE(tm.tm_mon, 0);
+}
+
+#ifndef _WIN32
+TEST(HostFile, KeepsPermissionBits)
+{
+	tmptree t;
+	put_file(t / "like", "");
+	chmod((t / "like").c_str(), 0604);
+	file_ptr f(file_open(t / "new", "wb"));
+	ASSERT_TRUE(f);
+	file_keep_attrs(f.get(), t / "like");
+	struct stat st;
+	ASSERT_EQ(stat((t / "new").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+#endif

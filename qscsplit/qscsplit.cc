@@ -2,7 +2,6 @@
 
 #include "hostfile.h"
 #include "hostpath.h"
-#include "writeback.h"
 
 #include <charconv>
 #include <cstdio>

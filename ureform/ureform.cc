@@ -3,7 +3,6 @@
 #include "hostfile.h"
 #include "hostpath.h"
 #include "textfield.h"
-#include "writeback.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,10 +13,6 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <unistd.h>

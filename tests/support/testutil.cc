@@ -12,10 +12,6 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <poll.h>
@@ -93,6 +89,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		const char *old = std::getenv("PATH");
 		envs.push_back("PATH=" + opts.path_prepend + ":" + (old ? old : "/usr/bin:/bin"));
 	}
+	envs.insert(envs.end(), opts.env.begin(), opts.env.end());
 	std::vector<char *> envp, argv;
 	for (std::string &s : envs)
 		envp.push_back(s.data());
@@ -248,8 +245,14 @@ static std::string environment_with_path(const run_opts &opts)
 	}
 	if (block)
 		FreeEnvironmentStringsA(block);
-	env += "PATH=" + (!opts.path_set.empty() ? opts.path_set : opts.path_prepend + ";" + oldpath);
+	if (!opts.path_set.empty() || !opts.path_prepend.empty())
+		oldpath = !opts.path_set.empty() ? opts.path_set : opts.path_prepend + ";" + oldpath;
+	env += "PATH=" + oldpath;
 	env += '\0';
+	for (const std::string &e : opts.env) {
+		env += e;
+		env += '\0';
+	}
 	env += '\0';
 	return env;
 }
@@ -283,7 +286,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		cmd += ' ';
 		cmd += quote_arg(a);
 	}
-	bool new_path = !opts.path_set.empty() || !opts.path_prepend.empty();
+	bool new_path = !opts.path_set.empty() || !opts.path_prepend.empty() || !opts.env.empty();
 	std::string env = new_path ? environment_with_path(opts) : "";
 
 	// Standard output goes to a temporary file that vanishes when closed:

@@ -16,6 +16,8 @@ struct run_opts {
 	std::string path_set;        // when set, PATH is exactly this
 	long kill_after_us = -1;     // SIGKILL the process after this delay
 	                             // (on Windows: TerminateProcess, status 137)
+	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
+	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
 };
 
 struct run_result {
