@@ -90,22 +90,20 @@ static void BM_dirfeed(benchmark::State &state)
 	for (auto _ : state) {
 		state.PauseTiming();
 		put_file(root + "/DATA/TEST.DIR", start);
-		dirfeed_reset();
-		field_put(syscfg.datadir, root + "/DATA/");
-		directoryrec d = make_dir("Bench", "TEST", (root + "/FILES/").c_str());
-		directories = &d;
-		num_dirs = 1;
+		feed = dirfeed_state{};
+		field_put(feed.syscfg.datadir, root + "/DATA/");
+		feed.directories = {make_dir("Bench", "TEST", (root + "/FILES/").c_str())};
+		feed.num_dirs = 1;
 		state.ResumeTiming();
 		auto t0 = std::chrono::steady_clock::now();
 		int status = 0;
 		quietly([&] { status = upload_files(0, 0); });
 		double s = seconds_since(t0);
 		state.SetIterationTime(s);
-		if (status != 0 || numf != n + new_files)
+		if (status != 0 || feed.numf != n + new_files)
 			state.SkipWithError("import failed");
 		dirfeed_us[n] = s / new_files * 1e6;
-		directories = nullptr;
-		dirfeed_reset();
+		feed = dirfeed_state{};
 	}
 }
 

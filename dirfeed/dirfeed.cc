@@ -1,40 +1,21 @@
 #include "dirfeed.h"
 
+#include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
+#include "iofault.h"
 #include "textfield.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <filesystem>
 
 enum { exit_ok = 0, exit_trouble = 1 };
 
 static const uint64_t max_numbytes = 0xFFFFFFFFull;   // numbytes is 32 bits
 
-configrec syscfg;
-directoryrec *directories;
-int num_dirs;
-int listdn;
-int filestype;
-int dlf;
-int numf;
-
-static char *dirbuf;               // DIRS.DAT as loaded, trailing bytes included
-static std::FILE *dlfile;          // the entry file; dlf is its descriptor
-static std::string dlname;         // its path as the host stores it, for messages
-static std::string dlpath;         // its spelling on disk
-static uploadsrec dlhead;          // its header record
-static std::vector<char> dlents;   // its entries, newest first, from dlfirst on
-static std::size_t dlfirst;        // room before record 1, for the next ones
-static std::string dlrest;         // the bytes after its last entry ...
-static std::size_t dlrestat;       // ... of which those from here on are still in it
-static std::string listfolder;     // the folder whose listing is in listnames
-static std::string listdisk;       // its spelling on disk
-static std::vector<std::string> listnames;
-static bool listed;                // listnames holds listfolder's entries
-static int run_status;             // exit status once the import ends
+dirfeed_state feed;
 
 static const char *const usage_text[] = {
 	"\nUsage:  DIRFEED [directory] [format]\n\n",
@@ -45,94 +26,74 @@ static const char *const usage_text[] = {
 	"Example:  DIRFEED 25 2\n",
 };
 
-// Room made before record 1 at a time, for the entries still to come.
-static const std::size_t room_step = 256 * static_cast<std::size_t>(uploadsrec_len);
-
-// Entry k (1 to numf) as held in memory.
-static const uploadsrec *record(int k)
+static bool trouble(const char *fmt, const std::string &name)
 {
-	return reinterpret_cast<const uploadsrec *>(dlents.data() + dlfirst +
-	                                            static_cast<std::size_t>(k - 1) * uploadsrec_len);
-}
-
-static bool fail_read(const std::string &name)
-{
-	std::printf("Error reading %s\n", name.c_str());
-	run_status = exit_trouble;
+	feed.status = fail(exit_trouble, fmt, name.c_str());
 	return false;
 }
 
-static bool fail_write(const std::string &name)
+static const uploadsrec &old_entry(int k)
 {
-	std::printf("Error writing %s\n", name.c_str());
-	run_status = exit_trouble;
-	return false;
+	return *reinterpret_cast<const uploadsrec *>(feed.dlfile.data() + static_cast<std::size_t>(k) * uploadsrec_len);
+}
+
+const uploadsrec &entry(int k)
+{
+	int fresh = static_cast<int>(feed.added.size());
+	return k <= fresh ? feed.added[static_cast<std::size_t>(fresh - k)] : old_entry(k - fresh);
+}
+
+// The entry file of a new directory, or one too short to hold a header,
+// starts afresh: a header of count 0 at its start.
+static bool fresh_header(std::FILE *f)
+{
+	uploadsrec h;
+	std::memset(&h, 0, sizeof h);
+	if (!write_at(f, 0, &h, sizeof h) || !close_written(f))
+		return trouble("Error writing %s\n", feed.dlname);
+	feed.dlfile.assign(reinterpret_cast<const char *>(&h), reinterpret_cast<const char *>(&h) + sizeof h);
+	return true;
 }
 
 bool dliscan1(int dn)
 {
-	std::string datadir = field_str(syscfg.datadir);
-	std::string base = field_str(directories[dn].filename) + ".DIR";
-	dlname = datadir + base;
+	std::string datadir = field_str(feed.syscfg.datadir);
+	std::string base = field_str(feed.directories[dn].filename) + ".DIR";
+	feed.dlname = datadir + base;
 	std::string p = host_path(datadir, base);
-	dlpath = host_find(p);
-	std::FILE *f = nullptr;
-	if (dlpath.empty()) {
-		dlpath = host_new(p);
-		f = std::fopen(dlpath.c_str(), "w+b");
-	} else if (host_is_file(dlpath)) {
-		f = std::fopen(dlpath.c_str(), "r+b");
+	feed.dlpath = host_find(p);
+	feed.added.clear();
+	feed.saved = 0;
+	feed.oldf = feed.numf = 0;
+	if (feed.dlpath.empty()) {
+		feed.dlpath = host_new(p);
+		std::FILE *f = file_open(feed.dlpath, "w+b");
+		if (!f)
+			return trouble("Cannot open %s\n", feed.dlname);
+		return fresh_header(f);
 	}
-	if (!f) {
-		std::printf("Cannot open %s\n", dlname.c_str());
-		run_status = exit_trouble;
-		return false;
-	}
-	dlfile = f;
-	dlf = fileno(f);
-	long long len = file_length(f);
+	file_ptr f(host_is_file(feed.dlpath) ? file_open(feed.dlpath, "r+b") : nullptr);
+	if (!f)
+		return trouble("Cannot open %s\n", feed.dlname);
+	long long len = file_length(f.get());
 	if (len < 0)
-		return fail_read(dlname);
-	std::string b;
-	if (len < static_cast<long long>(uploadsrec_len)) {
-		// Too short to hold a header: it starts afresh with a count of 0.
-		uploadsrec h;
-		std::memset(&h, 0, sizeof h);
-		if (!write_at(f, 0, &h, sizeof h) || std::fflush(f) != 0)
-			return fail_write(dlname);
-		b.assign(reinterpret_cast<const char *>(&h), sizeof h);
-	} else {
-		b.resize(static_cast<std::size_t>(len));
-		if (!read_at(f, 0, b.data(), b.size()))
-			return fail_read(dlname);
-	}
+		return trouble("Error reading %s\n", feed.dlname);
+	if (len < static_cast<long long>(uploadsrec_len))
+		return fresh_header(f.release());
+	feed.dlfile.resize(static_cast<std::size_t>(len));
+	if (!read_at(f.get(), 0, feed.dlfile.data(), feed.dlfile.size()))
+		return trouble("Error reading %s\n", feed.dlname);
 	// A count beyond what the file holds would move stale bytes into
 	// entries; such a file is left as it is.
-	std::memcpy(&dlhead, b.data(), sizeof dlhead);
-	uint32_t count = dlhead.numbytes;
-	if (count > max_entries || count > b.size() / uploadsrec_len - 1) {
-		std::printf("%s: bad entry count %lu.\n", dlname.c_str(), static_cast<unsigned long>(count));
-		run_status = exit_trouble;
+	uint32_t count = old_entry(0).numbytes;
+	if (count > max_entries || count > feed.dlfile.size() / uploadsrec_len - 1) {
+		feed.status = fail(exit_trouble, "%s: bad entry count %lu.\n", feed.dlname.c_str(),
+		                   static_cast<unsigned long>(count));
 		return false;
 	}
-	std::size_t body = count * uploadsrec_len;
-	dlfirst = room_step;
-	dlents.assign(dlfirst + body, 0);
-	std::memcpy(dlents.data() + dlfirst, b.data() + uploadsrec_len, body);
-	dlrest = b.substr(uploadsrec_len + body);
-	dlrestat = 0;
-	numf = static_cast<int>(count);
+	feed.oldf = static_cast<int>(count);
+	feed.numf = feed.oldf;
 	return true;
-}
-
-void closedl()
-{
-	if (dlf > 0) {
-		// Everything written to it went through a flush or an fsync already.
-		std::fclose(dlfile);
-		dlfile = nullptr;
-		dlf = -1;
-	}
 }
 
 char upcase(char ch)
@@ -196,8 +157,8 @@ int compare(const char *s1, const char *s2)
 
 int recno(const char *s)
 {
-	for (int k = 1; k <= numf; k++)
-		if (compare(s, record(k)->filename))
+	for (int k = 1; k <= feed.numf; k++)
+		if (compare(s, entry(k).filename))
 			return k;
 	return -1;
 }
@@ -221,8 +182,11 @@ std::string plain_name(const char *aligned)
 	return name;
 }
 
-bool read_piece(std::FILE *f, char *buf)
+int read_piece(std::FILE *f, char *buf)
 {
+	buf[0] = 0;
+	if (io_fault(io_op::read, f))
+		return -1;
 	int n = 0, c;
 	while (n < list_piece && (c = std::getc(f)) != EOF) {
 		if (c == '\r')
@@ -238,7 +202,9 @@ bool read_piece(std::FILE *f, char *buf)
 			break;
 	}
 	buf[n] = 0;
-	return n > 0;
+	if (std::ferror(f))
+		return -1;
+	return n > 0 ? 1 : 0;
 }
 
 static bool separator(char c)
@@ -283,86 +249,69 @@ bool split_line(const char *line, int type, std::string &fn, std::string &desc)
 
 // Opens the listed file that aligned stands for in directory dn's folder,
 // looking its name up without regard to case in one listing of the folder.
-static std::FILE *open_listed(const char *aligned, int dn)
+static file_ptr open_listed(const char *aligned, int dn)
 {
 	std::string name = plain_name(aligned);
 	if (name.empty())
 		return nullptr;
 	// The stored path is a prefix: what follows its last separator is the
 	// start of the file's name.
-	std::string p = host_path(field_str(directories[dn].path), name);
+	std::string p = host_path(field_str(feed.directories[dn].path), name);
 	std::size_t slash = p.find_last_of('/');
 	std::string folder = slash == std::string::npos ? "" : p.substr(0, slash + 1);
 	std::string base = p.substr(folder.size());
-	if (!listed || folder != listfolder) {
-		listfolder = folder;
-		listdisk = folder.empty() ? "" : host_find(folder);
-		if (!listdisk.empty() && listdisk.back() != '/')
-			listdisk += '/';
-		listnames.clear();
-		if (folder.empty() || !listdisk.empty())
-			listnames = host_list(listdisk);
-		listed = true;
+	if (!feed.listed || folder != feed.listfolder) {
+		feed.listfolder = folder;
+		feed.listdisk = folder.empty() ? "" : host_find(folder);
+		if (!feed.listdisk.empty() && feed.listdisk.back() != '/')
+			feed.listdisk += '/';
+		feed.listnames.clear();
+		if (folder.empty() || !feed.listdisk.empty())
+			feed.listnames = host_list(feed.listdisk);
+		feed.listed = true;
 	}
-	std::string pick = host_pick(listnames, base);
-	if (pick.empty() || !host_is_file(listdisk + pick))
+	std::string pick = host_pick(feed.listnames, base);
+	if (pick.empty() || !host_is_file(feed.listdisk + pick))
 		return nullptr;
-	return std::fopen((listdisk + pick).c_str(), "rb");
+	return file_ptr(file_open(feed.listdisk + pick, "rb"));
 }
 
-// Writes the entry file with e as its new record 1 beside the old one and
-// renames it over it: a crash leaves either the old file or the new one.
-static bool insert_entry(const uploadsrec &e)
+static bool write_all(std::FILE *f, const void *p, std::size_t n)
 {
-	std::size_t body = static_cast<std::size_t>(numf) * uploadsrec_len;
-	if (dlfirst < uploadsrec_len) {
-		std::size_t room = std::max(body, room_step);
-		std::vector<char> more(room + body);
-		std::memcpy(more.data() + room, dlents.data() + dlfirst, body);
-		dlents.swap(more);
-		dlfirst = room;
-	}
-	// The new entry goes in front of the others in memory first; it counts
-	// as theirs only once it is on disk.
-	char *from = dlents.data() + dlfirst - uploadsrec_len;
-	std::memcpy(from, &e, sizeof e);
-	body += uploadsrec_len;
-	// The last entry moves into the record after it, whatever was there.
-	std::size_t slot = std::min<std::size_t>(uploadsrec_len, dlrest.size() - dlrestat);
-	const char *rest = dlrest.data() + dlrestat + slot;
-	std::size_t restlen = dlrest.size() - dlrestat - slot;
-	uploadsrec h = dlhead;
-	h.numbytes = static_cast<uint32_t>(numf + 1);
-	h.daten = e.daten;
+	return n == 0 || write_record(f, p, n);
+}
+
+// Replaces the entry file with the state in memory: header, the entries
+// this run added (the newest first), the old ones, and what followed them
+// but for the records the entries now take. The new file is written beside
+// the old one and renamed over it: a crash leaves either. When that fails,
+// the entries the file does not hold are given up, so that memory and disk
+// agree again.
+static bool replace_entries()
+{
+	if (feed.saved == feed.added.size())
+		return true;
+	uploadsrec h = old_entry(0);
+	h.numbytes = static_cast<uint32_t>(feed.numf);
+	h.daten = feed.added.back().daten;
+	std::size_t body = static_cast<std::size_t>(feed.oldf) * uploadsrec_len;
+	std::size_t rest = feed.dlfile.size() - uploadsrec_len - body;
+	std::size_t covered = std::min(rest, feed.added.size() * uploadsrec_len);
 	std::string tmp;
-	std::FILE *f = safe_create(dlpath, tmp);
-	if (!f)
-		return fail_write(dlname);
-	bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 && std::fwrite(from, 1, body, f) == body &&
-	          std::fwrite(rest, 1, restlen, f) == restlen;
-	if (!ok) {
+	std::FILE *f = safe_create(feed.dlpath, tmp);
+	bool ok = f && write_all(f, &h, sizeof h);
+	for (std::size_t i = feed.added.size(); ok && i-- > 0;)
+		ok = write_all(f, &feed.added[i], uploadsrec_len);
+	ok = ok && write_all(f, feed.dlfile.data() + uploadsrec_len, body) &&
+	     write_all(f, feed.dlfile.data() + uploadsrec_len + body + covered, rest - covered);
+	if (f && !ok)
 		safe_abandon(f, tmp);
-		return fail_write(dlname);
+	if (!ok || !safe_commit(f, tmp, feed.dlpath)) {
+		feed.added.resize(feed.saved);
+		feed.numf = feed.oldf + static_cast<int>(feed.saved);
+		return trouble("Error writing %s\n", feed.dlname);
 	}
-#ifdef _WIN32
-	// Windows renames nothing over a file that is still open: the old
-	// entry file goes first (nothing of it is still needed).
-	std::fclose(dlfile);
-	dlfile = nullptr;
-	dlf = -1;
-	if (!safe_commit_open(f, tmp, dlpath))
-		return fail_write(dlname);
-#else
-	if (!safe_commit_open(f, tmp, dlpath))
-		return fail_write(dlname);
-	std::fclose(dlfile);    // the replaced file: nothing of it is still needed
-#endif
-	dlfile = f;
-	dlf = fileno(f);
-	dlhead = h;
-	dlfirst -= uploadsrec_len;
-	dlrestat += slot;
-	numf++;
+	feed.saved = feed.added.size();
 	return true;
 }
 
@@ -370,27 +319,17 @@ int upload_file(const char *fn, int dn, const char *desc)
 {
 	uploadsrec u;
 	std::memset(&u, 0, sizeof u);
-	char date[9];
-	std::time_t now = std::time(nullptr);
+	char date[9] = "";
 	std::tm local;
-#ifdef _WIN32
-	localtime_s(&local, &now);
-#else
-	localtime_r(&now, &local);
-#endif
-	format_date(local, date);
+	if (local_date(std::time(nullptr), local))
+		format_date(local, date);
 
 	field_put(u.filename, sizeof u.filename, fn, std::strlen(fn));
 	align(u.filename);
 	u.ownerusr = 1;
-	u.ownersys = 0;
-	u.numdloads = 0;
-	u.filetype = 0;
-	u.mask = 0;
-	std::FILE *f = open_listed(u.filename, dn);
-	long long len = f ? file_length(f) : -1;
-	if (f)
-		std::fclose(f);         // opened only to be measured
+	file_ptr f = open_listed(u.filename, dn);
+	long long len = f ? file_length(f.get()) : -1;
+	f.reset();              // opened only to be measured
 	if (len < 0) {
 		if (*desc)
 			std::printf("%s: %s\n", u.filename, desc);
@@ -411,13 +350,14 @@ int upload_file(const char *fn, int dn, const char *desc)
 	std::fputs("\n", stdout);
 	if (!u.description[0])
 		return 0;
-	if (numf >= max_entries) {
-		std::printf("Directory full: %s not added.\n", u.filename);
-		run_status = exit_trouble;
+	if (feed.numf >= max_entries) {
+		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", u.filename);
 		return 0;
 	}
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
-	return insert_entry(u) ? 1 : 0;
+	feed.added.push_back(u);
+	feed.numf++;
+	return replace_entries() ? 1 : 0;
 }
 
 int maybe_upload(const char *fn, int dn, const char *desc)
@@ -432,102 +372,79 @@ int maybe_upload(const char *fn, int dn, const char *desc)
 	return upload_file(s.data(), dn, desc);
 }
 
+// The list may be any file that reads as text (a pipe too), not a folder.
+static file_ptr open_list(const std::string &path)
+{
+	std::string p = host_find(path);
+	std::error_code ec;
+	if (p.empty() || std::filesystem::is_directory(p, ec))
+		return nullptr;
+	return file_ptr(file_open(p, "rb"));
+}
+
 int upload_files(int dn, int type)
 {
-	run_status = exit_ok;
+	feed.status = exit_ok;
 	if (!dliscan1(dn))
-		return run_status;
-	std::string dirpath = field_str(directories[dn].path);
-	std::FILE *list = host_open(host_path(dirpath, "FILES.BBS"), "rb");
-	if (!list) {
-		std::printf("%s not found!\n\n", (dirpath + "FILES.BBS").c_str());
-		return exit_trouble;
-	}
+		return feed.status;
+	std::string listname = field_str(feed.directories[dn].path) + "FILES.BBS";
+	file_ptr list = open_list(host_path(field_str(feed.directories[dn].path), "FILES.BBS"));
+	if (!list)
+		return fail(exit_trouble, "%s not found!\n\n", listname.c_str());
 	char line[list_piece + 1];
 	std::string fn, desc;
-	while (read_piece(list, line)) {
+	int got;
+	while ((got = read_piece(list.get(), line)) > 0) {
 		if (split_line(line, type, fn, desc) && !maybe_upload(fn.c_str(), dn, desc.c_str()))
 			break;
 	}
-	if (std::ferror(list))
-		fail_read(dirpath + "FILES.BBS");
-	std::fclose(list);      // read only: nothing to lose
-	closedl();
-	return run_status;
+	replace_entries();
+	if (got < 0)
+		trouble("Error reading %s\n", listname);
+	return feed.status;
 }
 
-void dirfeed_reset()
-{
-	closedl();
-	std::memset(&syscfg, 0, sizeof syscfg);
-	std::free(dirbuf);
-	dirbuf = nullptr;
-	directories = nullptr;
-	num_dirs = 0;
-	listdn = 0;
-	filestype = 0;
-	dlf = 0;
-	numf = 0;
-	dlfile = nullptr;
-	dlname.clear();
-	dlpath.clear();
-	std::memset(&dlhead, 0, sizeof dlhead);
-	dlents.clear();
-	dlfirst = 0;
-	dlrest.clear();
-	dlrestat = 0;
-	listfolder.clear();
-	listdisk.clear();
-	listnames.clear();
-	listed = false;
-	run_status = exit_ok;
-}
-
-// Loads DIRS.DAT whole into the directory table.
+// Loads DIRS.DAT's whole records into the directory table.
 static bool load_dirs(const std::string &name, const std::string &path)
 {
-	std::FILE *f = host_open(path, "r+b");
+	file_ptr f(host_open(path, "r+b"));
 	if (!f) {
-		std::printf("%s NOT FOUND.\n", name.c_str());
+		fail(exit_trouble, "%s NOT FOUND.\n", name.c_str());
 		return false;
 	}
-	long long len = file_length(f);
-	bool ok = len >= 0;
-	if (ok) {
-		dirbuf = static_cast<char *>(std::malloc(static_cast<std::size_t>(len) + 1));
-		ok = dirbuf && read_at(f, 0, dirbuf, static_cast<std::size_t>(len));
-	}
-	std::fclose(f);         // never written
-	if (!ok) {
-		std::printf("Error reading %s\n", name.c_str());
+	long long len = file_length(f.get());
+	if (len < 0) {
+		fail(exit_trouble, "Error reading %s\n", name.c_str());
 		return false;
 	}
-	directories = reinterpret_cast<directoryrec *>(dirbuf);
-	num_dirs = static_cast<int>(len / directoryrec_len);
+	feed.num_dirs = static_cast<int>(len / directoryrec_len);
+	feed.directories.resize(static_cast<std::size_t>(feed.num_dirs));
+	if (!read_at(f.get(), 0, feed.directories.data(), feed.directories.size() * directoryrec_len)) {
+		fail(exit_trouble, "Error reading %s\n", name.c_str());
+		return false;
+	}
 	return true;
 }
 
 int dirfeed_main(int argc, char **argv)
 {
-	if (host_load("CONFIG.DAT", "r+b", &syscfg, sizeof syscfg) < 0) {
-		std::printf("%s NOT FOUND.\n", "CONFIG.DAT");
-		std::printf("Run from your BBS main directory!\n\n");
-		return exit_trouble;
-	}
-	std::string datadir = field_str(syscfg.datadir);
+	feed = dirfeed_state{};
+	if (host_load("CONFIG.DAT", "r+b", &feed.syscfg, sizeof feed.syscfg) < 0)
+		return fail(exit_trouble, "%s NOT FOUND.\nRun from your BBS main directory!\n\n", "CONFIG.DAT");
+	std::string datadir = field_str(feed.syscfg.datadir);
 	if (!load_dirs(datadir + "DIRS.DAT", host_path(datadir, "DIRS.DAT")))
 		return exit_trouble;
 	long dn = argc >= 3 ? std::strtol(argv[1], nullptr, 10) : 0;
-	if (argc < 3 || dn < 1 || dn > num_dirs - 1) {
+	if (argc < 3 || dn < 1 || dn > feed.num_dirs - 1) {
 		for (const char *piece : usage_text)
 			std::fputs(piece, stdout);
 		return exit_trouble;
 	}
-	listdn = static_cast<int>(dn);
+	feed.listdn = static_cast<int>(dn);
 	long type = std::strtol(argv[2], nullptr, 10);
 	if (type == 1 || type == 2)
-		filestype = static_cast<int>(type);
-	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", listdn,
-	            field_str(directories[listdn].name).c_str());
-	return upload_files(listdn, filestype);
+		feed.filestype = static_cast<int>(type);
+	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", feed.listdn,
+	            field_str(feed.directories[feed.listdn].name).c_str());
+	return upload_files(feed.listdn, feed.filestype);
 }

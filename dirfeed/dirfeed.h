@@ -3,6 +3,11 @@
 // The entry file <filename>.DIR is an array of uploadsrec: record 0 is a
 // header whose numbytes holds the number of entries, records 1 to numf are
 // the entries, the newest first. A new entry always goes in at record 1.
+//
+// The run keeps the entry file in memory: the entries it had when the run
+// began, and those this run adds, in the order of their lines. The file on
+// disk is replaced whole (crash-safely) from that state; a stopped run
+// leaves it as before the run or as at its last replacement.
 #ifndef DIRFEED_DIRFEED_H
 #define DIRFEED_DIRFEED_H
 
@@ -12,24 +17,43 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 enum {
 	max_entries = 32767,         // numf is a 16-bit signed count on the host
 	list_piece = 249,            // the host reads FILES.BBS in pieces this long
 };
 
-extern configrec syscfg;         // CONFIG.DAT as read
-extern directoryrec *directories;  // DIRS.DAT, whole
-extern int num_dirs;             // whole records in directories
-extern int listdn;               // the directory being imported into
-extern int filestype;            // words skipped after the name: 0, 1 or 2
-extern int dlf;                  // entry file handle: 0 never opened, -1 closed
-extern int numf;                 // entries in the open entry file
+// The whole state of a run. It starts as zero; dirfeed_main starts a run
+// by assigning a fresh value.
+struct dirfeed_state {
+	configrec syscfg;                       // CONFIG.DAT as read
+	std::vector<directoryrec> directories;  // DIRS.DAT's whole records
+	int num_dirs;                           // their number
+	int listdn;                             // the directory being imported into
+	int filestype;                          // words skipped after the name: 0, 1 or 2
+
+	std::string dlname;                     // the entry file as the host names it, for messages
+	std::string dlpath;                     // its spelling on disk
+	std::vector<char> dlfile;               // its bytes when the run began (a header at least)
+	int oldf;                               // the entries among them
+	std::vector<uploadsrec> added;          // entries added by this run, oldest first
+	int numf;                               // oldf + added.size()
+	std::size_t saved;                      // of added, those the file on disk holds
+
+	std::string listfolder;                 // the folder whose listing is in listnames
+	std::string listdisk;                   // its spelling on disk
+	std::vector<std::string> listnames;     // its entries, sorted
+	bool listed;                            // listnames holds listfolder's entries
+
+	int status;                             // exit status once the import ends
+};
+
+extern dirfeed_state feed;
 
 // Opens (creating it when missing) the entry file of directory dn and
 // loads it; false after a message when it cannot be used.
 bool dliscan1(int dn);
-void closedl();
 
 char upcase(char ch);
 // Rewrites s (at least 13 bytes) into its aligned 12-character form.
@@ -38,6 +62,8 @@ void align(char *s);
 int compare(const char *s1, const char *s2);
 // Record number (1 to numf) of the newest entry matching s, or -1.
 int recno(const char *s);
+// Entry k (1 to numf), newest first.
+const uploadsrec &entry(int k);
 
 // The entry's date field for the local time t: MM/DD/YY.
 void format_date(const std::tm &t, char date[9]);
@@ -46,9 +72,9 @@ std::string plain_name(const char *aligned);
 
 // One piece of FILES.BBS read under the DOS text rules into buf (at least
 // list_piece + 1 bytes): carriage returns dropped, Ctrl-Z ends the file, at
-// most list_piece characters, the line feed kept. False at the end of the
-// list or on a read error (see std::ferror).
-bool read_piece(std::FILE *f, char *buf);
+// most list_piece characters, the line feed kept. 1 for a piece, 0 at the
+// end of the list, -1 when a read fails.
+int read_piece(std::FILE *f, char *buf);
 // Cuts a piece into the file name and the description under the word rules
 // of the format; false when the line is to be skipped without a message.
 bool split_line(const char *line, int type, std::string &fn, std::string &desc);
@@ -57,8 +83,6 @@ int upload_files(int dn, int type);
 int maybe_upload(const char *fn, int dn, const char *desc);
 int upload_file(const char *fn, int dn, const char *desc);
 
-// Clears the module state, as a fresh process has it.
-void dirfeed_reset();
 // The whole run; returns the exit status.
 int dirfeed_main(int argc, char **argv);
 

@@ -1,18 +1,17 @@
 #include "dirfeed.h"
 
 #include "fixture.h"
+#include "hostfile.h"
 #include "testutil.h"
 #include "textfield.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-#endif
+
+namespace fs = std::filesystem;
 
 // "·" in the tables below stands for a blank.
 static std::string dots(std::string s)
@@ -168,16 +167,11 @@ TEST(DirfeedLines, DescriptionTable)
 static std::vector<std::string> pieces_of(const std::string &text)
 {
 	std::vector<std::string> out;
-#ifdef _WIN32
-	// No memory streams on Windows: a temporary file holds the text.
 	std::FILE *f = std::tmpfile();
 	std::fwrite(text.data(), 1, text.size(), f);
 	std::rewind(f);
-#else
-	std::FILE *f = fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
-#endif
 	char buf[list_piece + 1];
-	while (read_piece(f, buf))
+	while (read_piece(f, buf) > 0)
 		out.push_back(buf);
 	std::fclose(f);
 	return out;
@@ -247,15 +241,21 @@ struct DirfeedRun : testing::Test {
 
 static const std::string opening = "\nUploading FILES.BBS for #1 - Uploads\n\n";
 
-static std::string today()
+// An entry file with the dates and times of its records (header included)
+// blanked: they differ between runs, everything else must not.
+static std::string timeless(std::string b)
 {
-	std::time_t now = std::time(nullptr);
+	for (std::size_t at = 0; at + uploadsrec_len <= b.size(); at += uploadsrec_len) {
+		std::memset(&b[at + 72], 0, 9);
+		std::memset(&b[at + 136], 0, 4);
+	}
+	return b;
+}
+
+static std::string date_of(std::time_t when)
+{
 	std::tm t;
-#ifdef _WIN32
-	localtime_s(&t, &now);
-#else
-	localtime_r(&now, &t);
-#endif
+	EXPECT_TRUE(local_date(when, t));
 	char s[40];
 	std::snprintf(s, sizeof s, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
 	return s;
@@ -266,9 +266,9 @@ TEST_F(DirfeedRun, InsertsNewestFirstByteForByte)
 	list("a.zip First file\r\nb.arc Second\r\n");
 	file("A.ZIP", 1025);
 	file("B.ARC", 0);
-	uint32_t before = static_cast<uint32_t>(std::time(nullptr));
+	std::time_t before = std::time(nullptr);
 	run_result r = run();
-	uint32_t after = static_cast<uint32_t>(std::time(nullptr));
+	std::time_t after = std::time(nullptr);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, opening + "A       .ZIP:    2k :First file\n"
 	                           "B       .ARC:    0k :Second\n");
@@ -277,13 +277,16 @@ TEST_F(DirfeedRun, InsertsNewestFirstByteForByte)
 	uploadsrec h = record_at<uploadsrec>(b, 0);
 	uploadsrec e1 = record_at<uploadsrec>(b, uploadsrec_len);
 	uploadsrec e2 = record_at<uploadsrec>(b, 2 * uploadsrec_len);
-	EXPECT_GE(+e2.daten, before);
-	EXPECT_LE(+e1.daten, after);
+	EXPECT_GE(+e2.daten, static_cast<uint32_t>(before));
+	EXPECT_LE(+e1.daten, static_cast<uint32_t>(after));
 	EXPECT_EQ(+h.daten, +e1.daten);   // the time of the last insertion
+	// A run across midnight dates its entries with either day.
+	std::string day = std::string(e1.date) == date_of(after) ? date_of(after) : date_of(before);
 	EXPECT_EQ(bytes_of(h), dir_file(std::vector<uploadsrec>(2), e1.daten).substr(0, uploadsrec_len));
-	EXPECT_EQ(bytes_of(e1), bytes_of(make_upload("B       .ARC", "Second", 0, e1.daten, today().c_str())));
-	EXPECT_EQ(bytes_of(e2), bytes_of(make_upload("A       .ZIP", "First file", 1025, e2.daten, today().c_str())));
-	EXPECT_EQ(std::string(e1.date, 9), today() + std::string(1, '\0'));
+	EXPECT_EQ(bytes_of(e1), bytes_of(make_upload("B       .ARC", "Second", 0, e1.daten, day.c_str())));
+	EXPECT_EQ(bytes_of(e2), bytes_of(make_upload("A       .ZIP", "First file", 1025, e2.daten, e2.date)));
+	EXPECT_TRUE(std::string(e2.date) == date_of(before) || std::string(e2.date) == date_of(after)) << e2.date;
+	EXPECT_EQ(std::string(e1.date, 9), day + std::string(1, '\0'));
 	EXPECT_EQ(field_str(e1.upby), "Sysop #1");
 }
 
@@ -306,10 +309,8 @@ TEST_F(DirfeedRun, LineOutcomes)
 	file("new.zip", 3000);
 	file("mixed.txt", 1);
 	make_folder(t / "bbs/FILES/SUB");
-#ifndef _WIN32
-	// (Windows has no FIFOs; a missing FIFO gives the same message.)
-	ASSERT_EQ(mkfifo((t / "bbs/FILES/FIFO").c_str(), 0666), 0);
-#endif
+	// (Where there are no FIFOs, a missing one gives the same message.)
+	make_fifo(t / "bbs/FILES/FIFO");
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, opening + "????????.ZIP: before any zip\n"
@@ -488,7 +489,7 @@ TEST_F(DirfeedRun, ReadOnlyEntryFileCannotBeOpened)
 	list("new.zip fresh\n");
 	file("NEW.ZIP");
 	put_file(dirpath(), dir_file({}));
-	chmod(dirpath().c_str(), 0444);
+	fs::permissions(dirpath(), fs::perms(0444));
 	run_opts nobody;
 	nobody.as_nobody = true;
 	run_result r = run({"1", "0"}, nobody);
@@ -505,16 +506,8 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 	file("LAST.ZIP");
 	file("MORE.ZIP");
 	file("NEVER.ZIP");
-	{
-		std::FILE *f = std::fopen((t / "bbs/FILES/HUGE.ISO").c_str(), "wb");
-		ASSERT_TRUE(f);
-#ifdef _WIN32
-		ASSERT_EQ(_chsize_s(fileno(f), 0x100000000LL), 0);
-#else
-		ASSERT_EQ(ftruncate(fileno(f), 0x100000000LL), 0);
-#endif
-		std::fclose(f);
-	}
+	file("HUGE.ISO", 0);
+	fs::resize_file(t / "bbs/FILES/HUGE.ISO", 0x100000000ULL);
 	run_result r = run();
 	EXPECT_EQ(r.out, opening + "HUGE    .ISO: too large.\n"
 	                           "LAST    .ZIP:    1k :fits\n"
@@ -551,12 +544,10 @@ TEST_F(DirfeedRun, KeepsPermissionsAndReplacesALeftover)
 	list("new.zip fresh\n");
 	file("NEW.ZIP");
 	put_file(dirpath(), dir_file({}));
-	chmod(dirpath().c_str(), 0640);
+	fs::permissions(dirpath(), fs::perms(0640));
 	put_file(dirpath() + ".$$$", "leftover of a killed run, never to be read");
 	EXPECT_EQ(run().status, 0);
-	struct stat st;
-	ASSERT_EQ(stat(dirpath().c_str(), &st), 0);
-	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	EXPECT_EQ(fs::status(dirpath()).permissions(), fs::perms(0640));
 	EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
 	EXPECT_EQ(names(), std::vector<std::string>{"NEW     .ZIP"});
 }
@@ -581,14 +572,6 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 	ASSERT_EQ(run().status, 0);
 	std::vector<std::string> full = names();
 	ASSERT_EQ(full.size(), 11u);
-	// Dates and times differ between runs; everything else must not.
-	auto timeless = [](std::string b) {
-		for (std::size_t at = 0; at + uploadsrec_len <= b.size(); at += uploadsrec_len) {
-			std::memset(&b[at + 72], 0, 9);
-			std::memset(&b[at + 136], 0, 4);
-		}
-		return b;
-	};
 	std::string want = timeless(dir());
 
 	auto check = [&](const std::string &what, const run_result &r) {
@@ -626,35 +609,146 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 	}
 }
 
-// In-process: recno searches the entries newest first.
+
+// The faulty build fails the I/O call that spec names; the log tells
+// whether the run reached it.
+struct DirfeedFault : DirfeedRun {
+	std::vector<uploadsrec> old = {make_upload("OLD     .ZIP", "there before", 7, 1, "01/01/93")};
+	void SetUp() override
+	{
+		DirfeedRun::SetUp();
+		put_file(dirpath(), dir_file(old));
+		list("a.zip first\nold.zip again\nb.zip second\n");
+		file("A.ZIP", 1500);
+		file("B.ZIP", 20);
+	}
+	run_result faulty(const std::string &spec, std::string &failed)
+	{
+		std::string log = t / "fault.log";
+		std::remove(log.c_str());
+		run_opts o;
+		o.env = {"HOSTTOOLS_FAULT=" + spec, "HOSTTOOLS_FAULT_LOG=" + log};
+		run_result r = run_prog(DIRFEED_FAULTY_EXE, {"1", "0"}, t / "bbs", o);
+		failed = read_file(log);
+		return r;
+	}
+	// The entry file after the first k new entries of full, the complete
+	// import (k = 0: before the run).
+	static std::string after_lines(const std::string &full, std::size_t k)
+	{
+		std::size_t all = full.size() / uploadsrec_len - 1, added = all - 1;
+		std::string b = full.substr(0, uploadsrec_len) + full.substr((1 + added - k) * uploadsrec_len);
+		uint32_t count = static_cast<uint32_t>(all - added + k);
+		std::memcpy(&b[140], &count, 4);
+		return timeless(b);
+	}
+};
+
+static const std::string line_a = "A       .ZIP:    2k :first\n", line_old = "OLD     .ZIP already in directory.\n",
+                         line_b = "B       .ZIP:    1k :second\n";
+
+TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
+{
+	struct {
+		const char *fault;
+		bool missing;              // the entry file does not exist before the run
+		std::string out;
+		int kept;                  // new entries the entry file holds after it
+	} cases[] = {
+		{"read:DIRS.DAT", false, "Error reading DATA\\DIRS.DAT\n", 0},
+		{"read:UPLOADS.DIR", false, opening + "Error reading DATA\\UPLOADS.DIR\n", 0},
+		{"read:FILES.BBS:2", false, opening + line_a + "Error reading FILES\\FILES.BBS\n", 1},
+		{"write:UPLOADS.DIR.$$$", false, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n", 0},
+		{"sync:UPLOADS.DIR.$$$:2", false, opening + line_a + line_old + line_b + "Error writing DATA\\UPLOADS.DIR\n", 1},
+		{"close:UPLOADS.DIR.$$$", false, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n", 0},
+		{"rename:UPLOADS.DIR:2", false, opening + line_a + line_old + line_b + "Error writing DATA\\UPLOADS.DIR\n", 1},
+		{"write:UPLOADS.DIR", true, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
+		{"close:UPLOADS.DIR", true, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
+	};
+	ASSERT_EQ(run().status, 0);
+	std::string full = dir();
+	for (const auto &c : cases) {
+		put_file(dirpath(), dir_file(old));
+		if (c.missing)
+			std::remove(dirpath().c_str());
+		std::string failed;
+		run_result r = faulty(c.fault, failed);
+		EXPECT_NE(failed, "") << c.fault << ": the call was never made";
+		EXPECT_EQ(r.out, c.out) << c.fault;
+		EXPECT_EQ(r.status, 1) << c.fault;
+		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << c.fault;
+		if (c.kept >= 0)
+			EXPECT_EQ(timeless(dir()), after_lines(full, static_cast<std::size_t>(c.kept))) << c.fault;
+		else
+			EXPECT_LE(dir().size(), uploadsrec_len) << c.fault;   // a header, or what of it was written
+	}
+}
+
+// Every I/O call of a run fails in turn: each run says which file failed,
+// ends with status 1, and leaves the entry file before the run, after it,
+// or as after one of its lines; the other files are never changed.
+TEST_F(DirfeedFault, WalkOverEveryCall)
+{
+	ASSERT_EQ(run().status, 0);
+	std::string full = dir();
+	std::vector<std::string> others = {read_file(t / "bbs/CONFIG.DAT"), read_file(t / "bbs/DATA/DIRS.DAT"),
+	                                   read_file(t / "bbs/FILES/FILES.BBS")};
+	int n = 1;
+	for (;; n++) {
+		ASSERT_LT(n, 500) << "the log never came back empty";
+		put_file(dirpath(), dir_file(old));
+		std::string failed;
+		run_result r = faulty(std::to_string(n), failed);
+		if (failed.empty()) {
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(timeless(dir()), timeless(full));
+			break;
+		}
+		std::string what = "call " + std::to_string(n) + ": " + failed;
+		EXPECT_EQ(r.status, 1) << what;
+		std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
+		name = name.substr(name.find_last_of("/\\") + 1);
+		name = name.substr(0, name.find_first_of("\n"));
+		name = name.substr(0, name.find(".$$$"));
+		EXPECT_NE(r.out.find(name), std::string::npos) << what << r.out;
+		std::string got = timeless(dir());
+		bool known = false;
+		for (std::size_t k = 0; k <= 2; k++)
+			known = known || got == after_lines(full, k);
+		EXPECT_TRUE(known) << what;
+		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << what;
+		EXPECT_EQ((std::vector<std::string>{read_file(t / "bbs/CONFIG.DAT"), read_file(t / "bbs/DATA/DIRS.DAT"),
+		                                    read_file(t / "bbs/FILES/FILES.BBS")}),
+		          others)
+			<< what;
+	}
+	EXPECT_GT(n, 10);   // the walk went through the run, not around it
+}
+
+// In-process: recno searches the entries newest first, those of the run
+// before those the entry file had.
 TEST(DirfeedSearch, RecnoNewestFirst)
 {
 	tmptree t;
-	dirfeed_reset();
-	field_put(syscfg.datadir, t.root + "/");
-	directoryrec d[1] = {make_dir("Test", "TEST", "")};
-	directories = d;
-	num_dirs = 1;
+	feed = dirfeed_state{};
+	field_put(feed.syscfg.datadir, t.root + "/");
+	feed.directories = {make_dir("Test", "TEST", "")};
+	feed.num_dirs = 1;
 	put_file(t / "TEST.DIR",
 	         dir_file({make_upload("A       .ZIP", "", 1, 1, ""), make_upload("B       .ARC", "", 1, 1, ""),
 	                   make_upload("A       .ZIP", "", 1, 1, ""), make_upload("C       .ZIP", "", 1, 1, "")}));
 	ASSERT_TRUE(dliscan1(0));
-	EXPECT_GT(dlf, 0);
-	EXPECT_EQ(numf, 4);
+	EXPECT_EQ(feed.numf, 4);
 	EXPECT_EQ(recno("A       .ZIP"), 1);
 	EXPECT_EQ(recno("C       .ZIP"), 4);
 	EXPECT_EQ(recno("????????.ARC"), 2);
 	EXPECT_EQ(recno("????????.ZIP"), 1);
 	EXPECT_EQ(recno("D       .ZIP"), -1);
-	closedl();
-	closedl();
-	EXPECT_EQ(dlf, -1);
 
 	put_file(t / "TEST.DIR", "");
 	ASSERT_TRUE(dliscan1(0));
-	EXPECT_EQ(numf, 0);
+	EXPECT_EQ(feed.numf, 0);
 	EXPECT_EQ(recno("????????.???"), -1);
-	closedl();
-	directories = nullptr;
-	dirfeed_reset();
+	EXPECT_EQ(read_file(t / "TEST.DIR"), std::string(uploadsrec_len, '\0'));
+	feed = dirfeed_state{};
 }

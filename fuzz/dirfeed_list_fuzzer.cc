@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 		return 0;
 	char piece[list_piece + 1];
 	std::string fn, desc;
-	while (read_piece(f, piece)) {
+	while (read_piece(f, piece) > 0) {
 		std::size_t len = std::strlen(piece);
 		if (len > list_piece || std::strchr(piece, '\r') || std::strchr(piece, 0x1A))
 			__builtin_trap();

@@ -47,10 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	put_file("DIRS.DAT", dirs);
 	put_file("TEST.DIR", dir);
 	put_file("FILES.BBS", list);
-	dirfeed_reset();
 	char arg0[] = "dirfeed", arg1[] = "1", arg2[] = "0";
 	char *argv[] = {arg0, arg1, arg2, nullptr};
 	dirfeed_main(3, argv);
-	dirfeed_reset();
 	return 0;
 }

@@ -37,6 +37,8 @@ const char *missing_feature(test_feature f)
 		return "on Windows subroll writes to the device prn, which a test cannot capture";
 	case test_feature::posix_files:
 		return "Windows file names ignore case and its folders carry no Unix permission bits";
+	case test_feature::interrupt:
+		return "Windows has neither signals for one process nor named pipes in the file system";
 	}
 	return nullptr;
 #else
@@ -137,7 +139,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		if (deadline >= 0 && !killed) {
 			long long left = deadline - now_us();
 			if (left <= 0) {
-				kill(pid, SIGKILL);
+				kill(pid, opts.kill_signal);
 				killed = true;
 			} else {
 				wait_ms = static_cast<int>((left + 999) / 1000);
@@ -277,6 +279,8 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::file_size_limit) + "\n"};
 	if (opts.as_nobody)
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::drop_privileges) + "\n"};
+	if (opts.kill_signal != 9)
+		return {-1, std::string("run_prog: ") + missing_feature(test_feature::interrupt) + "\n"};
 
 	char full[4096];
 	DWORD n = GetFullPathNameA(exe.c_str(), sizeof full, full, nullptr);
@@ -403,6 +407,16 @@ bool file_exists(const std::string &path)
 #else
 	struct stat st;
 	return lstat(path.c_str(), &st) == 0;
+#endif
+}
+
+bool make_fifo(const std::string &path)
+{
+#ifdef _WIN32
+	(void)path;
+	return false;
+#else
+	return mkfifo(path.c_str(), 0666) == 0;
 #endif
 }
 

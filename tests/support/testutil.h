@@ -16,6 +16,8 @@ struct run_opts {
 	std::string path_set;        // when set, PATH is exactly this
 	long kill_after_us = -1;     // SIGKILL the process after this delay
 	                             // (on Windows: TerminateProcess, status 137)
+	int kill_signal = 9;         // the signal kill_after_us sends (POSIX only;
+	                             // see test_feature::interrupt)
 	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
 	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
 };
@@ -39,6 +41,7 @@ enum class test_feature {
 	drop_privileges,   // run_opts::as_nobody: permission bits bind the run
 	print_command,     // subroll hands its page to a print command we supply
 	posix_files,       // case-sensitive names, Unix permission bits on folders
+	interrupt,         // run_opts::kill_signal other than 9, and make_fifo
 };
 
 // nullptr when the feature is there, else why it is not.
@@ -70,6 +73,8 @@ struct tmptree {
 // Files are written with put_file() of the fixture builder (fixture.h).
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
+// A named pipe at path; false where the system has none.
+bool make_fifo(const std::string &path);
 
 // For benchmarks: runs exe in cwd with its standard output thrown away and
 // returns the milliseconds from its start to its end.
