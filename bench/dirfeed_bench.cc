@@ -1,214 +1,251 @@
-// Importing 2,000 new files into directories of 1,000, 10,000 and 30,000
-// entries, against two references:
-//   write_once  writing the entry file's bytes once, at the mean size it has
-//               during the import (entries + 1,000), as a fresh file with
-//               one fsync and a rename: the least any crash-safe insertion
-//               can cost;
-//   baseline    the straightforward import: a read per record per search,
-//               a read and a write per record moved, no fsync. It is timed
-//               on the first 100 lines only (its cost per line hardly
-//               changes over 100 more entries).
-// The summary after the run prints each time per insertion and the ratios.
+// The two imports a sysop runs most, each timed as the whole program
+// (dirfeed, output thrown away) against the floor of the same work done
+// once in this process: read the list and the entry file, stat every
+// listed file, build the final entry file in memory, write it as a new
+// file, fsync it, rename it over the old one and fsync the folder.
+//
+//   import/300_into_30000    300 new files into a directory of 30,000 entries
+//   import/10000_into_empty  10,000 new files (a CD-ROM's list) into an empty one
+//
+// Counters: floor_ms, the floor's time; x_floor, the import's time over
+// the floor's; rss_mb, the program's maximum resident size; rss_x_file,
+// that size less the program's own (a run that stops at the usage text)
+// over the size of the entry file it leaves. The tree lies in the current folder,
+// so that the fsyncs reach a real disk rather than a memory file system.
 #include "dirfeed.h"
 
 #include "fixture.h"
-#include "hostfile.h"
 #include "textfield.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-constexpr int new_files = 2000, baseline_lines = 100;
+extern char **environ;
 
-static std::string root;                      // the benchmark's BBS tree
-static std::map<int, double> dirfeed_us, once_us, baseline_us;   // per insertion
+static std::string root;   // the benchmark's BBS tree
 
-static std::string aligned_name(const char *stem, int i)
-{
-	char s[32];
-	std::snprintf(s, sizeof s, "%s%05d.ZIP", stem, i);
-	std::string n = s;
-	n.resize(13, 0);
-	align(n.data());
-	return n.c_str();
-}
+struct import_case {
+	const char *folder;     // the directory's folder below root, FILES.BBS in it
+	const char *dirname;    // its entry file's base name
+	int dn;                 // its number in DIRS.DAT
+	int old_entries, new_files;
+};
 
-static std::string entries(int n)
+static const import_case cases[] = {
+	{"SMALL", "BIG", 1, 30000, 300},
+	{"CD", "CD", 2, 0, 10000},
+};
+
+static std::string entries_file(int n)
 {
 	std::vector<uploadsrec> recs;
-	recs.reserve(n);
-	for (int i = 0; i < n; i++)
-		recs.push_back(make_upload(aligned_name("E", i).c_str(), "An old file of the directory", 12345,
-		                           700000000, "08/26/93"));
+	recs.reserve(static_cast<std::size_t>(n));
+	for (int i = 0; i < n; i++) {
+		char s[32];
+		std::snprintf(s, sizeof s, "E%05d  .ZIP", i);
+		recs.push_back(make_upload(s, "An old file of the directory", 12345, 700000000, "08/26/93"));
+	}
 	return dir_file(recs, 700000000);
 }
 
 static void make_tree()
 {
-	char tmpl[] = "/tmp/dirfeed-bench-XXXXXX";
-	root = mkdtemp(tmpl);
-	std::string list;
-	for (int i = 0; i < new_files; i++) {
-		char n[32];
-		std::snprintf(n, sizeof n, "F%05d.ZIP", i);
-		put_file(root + "/FILES/" + n, std::string(100 + i, 'x'));
-		list += std::string(n) + " A new file for the directory, number " + std::to_string(i) + "\r\n";
-	}
-	put_file(root + "/FILES/FILES.BBS", list);
-}
-
-// Runs f with standard output thrown away.
-template <class F> static void quietly(F f)
-{
-	std::fflush(stdout);
-	int saved = dup(1);
-	int null = open("/dev/null", O_WRONLY);
-	dup2(null, 1);
-	close(null);
-	f();
-	std::fflush(stdout);
-	dup2(saved, 1);
-	close(saved);
-}
-
-static double seconds_since(std::chrono::steady_clock::time_point t0)
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-static void BM_dirfeed(benchmark::State &state)
-{
-	int n = static_cast<int>(state.range(0));
-	std::string start = entries(n);
-	for (auto _ : state) {
-		state.PauseTiming();
-		put_file(root + "/DATA/TEST.DIR", start);
-		feed = dirfeed_state{};
-		field_put(feed.syscfg.datadir, root + "/DATA/");
-		feed.directories = {make_dir("Bench", "TEST", (root + "/FILES/").c_str())};
-		feed.num_dirs = 1;
-		state.ResumeTiming();
-		auto t0 = std::chrono::steady_clock::now();
-		int status = 0;
-		quietly([&] { status = upload_files(0, 0); });
-		double s = seconds_since(t0);
-		state.SetIterationTime(s);
-		if (status != 0 || feed.numf != n + new_files)
-			state.SkipWithError("import failed");
-		dirfeed_us[n] = s / new_files * 1e6;
-		feed = dirfeed_state{};
-	}
-}
-
-static void BM_write_once(benchmark::State &state)
-{
-	int n = static_cast<int>(state.range(0));
-	std::string bytes = entries(n + new_files / 2);
-	std::string path = root + "/DATA/ONCE.DIR";
-	put_file(path, bytes);
-	double total = 0;
-	int runs = 0;
-	for (auto _ : state) {
-		auto t0 = std::chrono::steady_clock::now();
-		std::string tmp;
-		std::FILE *f = safe_create(path, tmp);
-		bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
-		          safe_commit(f, tmp, path);
-		double s = seconds_since(t0);
-		state.SetIterationTime(s);
-		if (!ok)
-			state.SkipWithError("write failed");
-		total += s;
-		once_us[n] = total / ++runs * 1e6;
-	}
-}
-
-// The import as a straightforward program does it, one call per record.
-static bool baseline_import(const std::string &dirpath, const std::string &folder, int lines)
-{
-	std::FILE *dl = std::fopen(dirpath.c_str(), "r+b");
-	if (!dl)
-		return false;
-	uploadsrec h, u;
-	if (!read_at(dl, 0, &h, sizeof h))
-		return false;
-	int count = static_cast<int>(h.numbytes);
-	for (int i = 0; i < lines; i++) {
-		std::string fn = aligned_name("F", i);
-		bool found = false;
-		for (int k = 1; k <= count && !found; k++) {
-			if (!read_at(dl, static_cast<long long>(k) * uploadsrec_len, &u, sizeof u))
-				return false;
-			found = compare(fn.c_str(), u.filename);
+	char tmpl[] = "dirfeed-bench-XXXXXX";
+	root = std::filesystem::absolute(mkdtemp(tmpl)).string();
+	put_file(root + "/CONFIG.DAT", bytes_of(sample_config("DATA\\", "Bench BBS")));
+	put_file(root + "/DATA/DIRS.DAT",
+	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                              make_dir("Big directory", "BIG", "SMALL\\"),
+	                                              make_dir("CD-ROM", "CD", "CD\\")}));
+	for (const import_case &c : cases) {
+		std::string list;
+		for (int i = 0; i < c.new_files; i++) {
+			char n[16], line[128];
+			std::snprintf(n, sizeof n, "F%05d.ZIP", i);
+			std::snprintf(line, sizeof line, "%-12s %7d  08-26-93  A file of the CD-ROM, number %d\r\n", n,
+			              1000 + i, i);
+			put_file(root + "/" + c.folder + "/" + n, std::string(static_cast<std::size_t>(1000 + i), 'x'));
+			list += line;
 		}
+		put_file(root + "/" + c.folder + "/FILES.BBS", list);
+	}
+}
+
+static double ms_since(std::chrono::steady_clock::time_point t0)
+{
+	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+static long long vm_hwm(pid_t pid)
+{
+	std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+	long long kb = -1;
+	char line[256];
+	while (f && std::fgets(line, sizeof line, f))
+		if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+			break;
+	if (f)
+		std::fclose(f);
+	return kb;
+}
+
+// Runs dirfeed with args in root, its output thrown away. With rss, also
+// its maximum resident size in bytes, read from /proc while it runs: what
+// the kernel counts for a child at its end includes its parent's memory
+// at the fork.
+static bool run_dirfeed(std::vector<std::string> args, long long *rss = nullptr)
+{
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+	std::string exe = DIRFEED_EXE;
+	std::vector<char *> argv = {exe.data()};
+	for (std::string &a : args)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	std::string here = std::filesystem::current_path().string();
+	std::filesystem::current_path(root);
+	pid_t pid;
+	int err = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+	std::filesystem::current_path(here);
+	posix_spawn_file_actions_destroy(&fa);
+	if (err != 0)
+		return false;
+	int st;
+	long long kb = 0;
+	for (;;) {
+		if (rss)
+			kb = std::max(kb, vm_hwm(pid));
+		pid_t got = waitpid(pid, &st, rss ? WNOHANG : 0);
+		if (got == pid)
+			break;
+		if (got < 0)
+			return false;
+		usleep(100);
+	}
+	if (rss)
+		*rss = kb * 1024;
+	return WIFEXITED(st) && WEXITSTATUS(st) == (args.empty() ? 1 : 0);
+}
+
+static std::string slurp(const std::string &path)
+{
+	std::string s;
+	if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+		char buf[65536];
+		std::size_t n;
+		while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+			s.append(buf, n);
+		std::fclose(f);
+	}
+	return s;
+}
+
+// The same work done once, with nothing to decide per line.
+static bool floor_import(const import_case &c)
+{
+	std::string folder = root + "/" + c.folder + "/";
+	std::string path = root + "/DATA/" + c.dirname + ".DIR";
+	std::string list = slurp(folder + "FILES.BBS"), old = slurp(path);
+	std::vector<uploadsrec> fresh;
+	uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+	for (std::size_t at = 0; at < list.size();) {
+		std::size_t eol = list.find('\n', at);
+		std::string name = list.substr(at, list.find(' ', at) - at);
+		at = eol == std::string::npos ? list.size() : eol + 1;
 		struct stat st;
-		char name[32];
-		std::snprintf(name, sizeof name, "F%05d.ZIP", i);
-		if (found || stat((folder + name).c_str(), &st) != 0)
-			continue;
-		uploadsrec e = make_upload(fn.c_str(), "A new file", static_cast<uint32_t>(st.st_size),
-		                           static_cast<uint32_t>(std::time(nullptr)), "12/21/26");
-		for (int k = count; k >= 1; k--) {
-			if (!read_at(dl, static_cast<long long>(k) * uploadsrec_len, &u, sizeof u) ||
-			    !write_at(dl, static_cast<long long>(k + 1) * uploadsrec_len, &u, sizeof u))
-				return false;
-		}
-		if (!write_at(dl, uploadsrec_len, &e, sizeof e))
+		if (stat((folder + name).c_str(), &st) != 0)
 			return false;
-		count++;
-		if (!read_at(dl, 0, &h, sizeof h))
-			return false;
-		h.numbytes = static_cast<uint32_t>(count);
-		h.daten = e.daten;
-		if (!write_at(dl, 0, &h, sizeof h))
-			return false;
+		name.resize(name.size() + 13, 0);
+		align(name.data());
+		fresh.push_back(make_upload(name.c_str(), "A file of the CD-ROM", static_cast<uint32_t>(st.st_size), now,
+		                            "12/22/26"));
 	}
-	return close_written(dl);
+	uploadsrec h = record_at<uploadsrec>(old, 0);
+	h.numbytes += static_cast<uint32_t>(fresh.size());
+	h.daten = now;
+	std::string out = bytes_of(h);
+	for (std::size_t i = fresh.size(); i-- > 0;)
+		out += bytes_of(fresh[i]);
+	out.append(old, uploadsrec_len);
+	std::string tmp = path + ".$$$";
+	int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+	bool ok = fd >= 0 && write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) && fsync(fd) == 0;
+	ok = fd >= 0 && close(fd) == 0 && ok && rename(tmp.c_str(), path.c_str()) == 0;
+	int dfd = open((root + "/DATA").c_str(), O_RDONLY);
+	ok = ok && dfd >= 0 && fsync(dfd) == 0;
+	if (dfd >= 0)
+		close(dfd);
+	return ok;
 }
 
-static void BM_baseline(benchmark::State &state)
+static void BM_import(benchmark::State &state, const import_case &c)
 {
-	int n = static_cast<int>(state.range(0));
-	std::string start = entries(n);
-	std::string path = root + "/DATA/BASE.DIR";
-	for (auto _ : state) {
-		state.PauseTiming();
-		put_file(path, start);
-		state.ResumeTiming();
-		auto t0 = std::chrono::steady_clock::now();
-		bool ok = baseline_import(path, root + "/FILES/", baseline_lines);
-		double s = seconds_since(t0);
-		state.SetIterationTime(s);
-		if (!ok)
-			state.SkipWithError("baseline import failed");
-		baseline_us[n] = s / baseline_lines * 1e6;
+	std::string path = root + "/DATA/" + c.dirname + ".DIR";
+	std::string start = entries_file(c.old_entries);
+	std::string dn = std::to_string(c.dn);
+	std::size_t final_size = (1u + c.old_entries + c.new_files) * uploadsrec_len;
+	// Memory, in a run of its own: the peak over that of a run that loads
+	// the configuration and the directories and stops at the usage text.
+	long long rss = 0, base = 0;
+	put_file(path, start);
+	if (!run_dirfeed({dn, "2"}, &rss) || !run_dirfeed({}, &base)) {
+		state.SkipWithError("memory run failed");
+		return;
 	}
+	double floor_ms = 0, ratio = 0;
+	for (auto _ : state) {
+		put_file(path, start);
+		auto t0 = std::chrono::steady_clock::now();
+		bool ok = run_dirfeed({dn, "2"});
+		double ms = ms_since(t0);
+		if (!ok || slurp(path).size() != final_size) {
+			state.SkipWithError("import failed");
+			break;
+		}
+		put_file(path, start);
+		auto t1 = std::chrono::steady_clock::now();
+		if (!floor_import(c)) {
+			state.SkipWithError("floor failed");
+			break;
+		}
+		double fms = ms_since(t1);
+		state.SetIterationTime(ms / 1000);
+		floor_ms += fms;
+		ratio += ms / fms;
+	}
+	double n = static_cast<double>(state.iterations());
+	state.counters["floor_ms"] = floor_ms / n;
+	state.counters["x_floor"] = ratio / n;
+	state.counters["rss_mb"] = static_cast<double>(rss) / (1 << 20);
+	state.counters["rss_x_file"] = static_cast<double>(rss - base) / static_cast<double>(final_size);
 }
-
-BENCHMARK(BM_dirfeed)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_write_once)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_baseline)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
 	benchmark::Initialize(&argc, argv);
 	make_tree();
+	for (const import_case &c : cases) {
+		std::string name = "import/" + std::to_string(c.new_files) + "_into_" +
+		                   (c.old_entries ? std::to_string(c.old_entries) : std::string("empty"));
+		benchmark::RegisterBenchmark(name.c_str(), BM_import, c)
+			->UseManualTime()
+			->Iterations(3)
+			->Repetitions(7)
+			->ReportAggregatesOnly(true)
+			->Unit(benchmark::kMillisecond);
+	}
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
-	std::printf("\n%8s %16s %16s %16s %10s %12s\n", "entries", "dirfeed us/ins", "write once us",
-	            "baseline us/ins", "vs once", "vs baseline");
-	for (auto [n, us] : dirfeed_us) {
-		double once = once_us.count(n) ? once_us[n] : 0, base = baseline_us.count(n) ? baseline_us[n] : 0;
-		std::printf("%8d %16.0f %16.0f %16.0f %9.2fx %11.1fx\n", n, us, once, base,
-		            once > 0 ? us / once : 0.0, us > 0 ? base / us : 0.0);
-	}
 	std::error_code ec;
 	std::filesystem::remove_all(root, ec);
 	return 0;

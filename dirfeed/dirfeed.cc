@@ -3,6 +3,7 @@
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
+#include "hostsignal.h"
 #include "iofault.h"
 #include "textfield.h"
 
@@ -43,6 +44,72 @@ const uploadsrec &entry(int k)
 	return k <= fresh ? feed.added[static_cast<std::size_t>(fresh - k)] : old_entry(k - fresh);
 }
 
+// The index of the entry names: open addressing over references to the
+// entries, at most half full, so that a name is found in a probe or two.
+static const char *ref_name(int ref)
+{
+	return ref > 0 ? old_entry(ref).filename : feed.added[static_cast<std::size_t>(-ref - 1)].filename;
+}
+
+static std::size_t name_hash(const char *s)
+{
+	uint32_t h = 2166136261u;     // FNV-1a
+	for (int i = 0; i < 12; i++)
+		h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+	return h;
+}
+
+static void index_slot(int ref)
+{
+	std::size_t mask = feed.index.size() - 1;
+	std::size_t at = name_hash(ref_name(ref)) & mask;
+	while (feed.index[at] != 0)
+		at = (at + 1) & mask;
+	feed.index[at] = ref;
+}
+
+// Takes entry ref (see dirfeed_state::index) into the index.
+static void index_name(int ref)
+{
+	const char *name = ref_name(ref);
+	if (std::memchr(name, '?', 12)) {
+		feed.wild.emplace_back(name, 12);
+		return;
+	}
+	if ((feed.indexed + 1) * 2 > feed.index.size()) {
+		std::vector<int> old(std::max<std::size_t>(64, feed.index.size() * 2), 0);
+		old.swap(feed.index);
+		for (int r : old)
+			if (r != 0)
+				index_slot(r);
+	}
+	index_slot(ref);
+	feed.indexed++;
+}
+
+// The index of the old entries and of those added so far.
+static void reindex()
+{
+	feed.index.clear();
+	feed.indexed = 0;
+	feed.wild.clear();
+	for (int k = 1; k <= feed.oldf; k++)
+		index_name(k);
+	for (std::size_t i = 0; i < feed.added.size(); i++)
+		index_name(-static_cast<int>(i) - 1);
+}
+
+static bool index_has(const char *s)
+{
+	if (feed.index.empty())
+		return false;
+	std::size_t mask = feed.index.size() - 1;
+	for (std::size_t at = name_hash(s) & mask; feed.index[at] != 0; at = (at + 1) & mask)
+		if (std::memcmp(ref_name(feed.index[at]), s, 12) == 0)
+			return true;
+	return false;
+}
+
 // The entry file of a new directory, or one too short to hold a header,
 // starts afresh: a header of count 0 at its start.
 static bool fresh_header(std::FILE *f)
@@ -65,6 +132,7 @@ bool dliscan1(int dn)
 	feed.added.clear();
 	feed.saved = 0;
 	feed.oldf = feed.numf = 0;
+	reindex();
 	if (feed.dlpath.empty()) {
 		feed.dlpath = host_new(p);
 		std::FILE *f = file_open(feed.dlpath, "w+b");
@@ -93,6 +161,7 @@ bool dliscan1(int dn)
 	}
 	feed.oldf = static_cast<int>(count);
 	feed.numf = feed.oldf;
+	reindex();
 	return true;
 }
 
@@ -163,6 +232,18 @@ int recno(const char *s)
 	return -1;
 }
 
+bool known(const char *s)
+{
+	if (std::memchr(s, '?', 12))
+		return recno(s) > 0;
+	if (index_has(s))
+		return true;
+	for (const std::string &w : feed.wild)
+		if (compare(s, w.c_str()))
+			return true;
+	return false;
+}
+
 void format_date(const std::tm &t, char date[9])
 {
 	char s[40];
@@ -202,6 +283,16 @@ int read_piece(std::FILE *f, char *buf)
 			break;
 	}
 	buf[n] = 0;
+	if (n == list_piece && buf[n - 1] != '\n') {
+		// The host's line is no longer than this: the rest of a longer
+		// one would read as a line of its own, a name made up of words.
+		while ((c = std::getc(f)) != EOF && c != '\n') {
+			if (c == 0x1A) {
+				std::ungetc(c, f);
+				break;
+			}
+		}
+	}
 	if (std::ferror(f))
 		return -1;
 	return n > 0 ? 1 : 0;
@@ -247,13 +338,33 @@ bool split_line(const char *line, int type, std::string &fn, std::string &desc)
 	return true;
 }
 
-// Opens the listed file that aligned stands for in directory dn's folder,
-// looking its name up without regard to case in one listing of the folder.
-static file_ptr open_listed(const char *aligned, int dn)
+static std::string upper(std::string s)
+{
+	for (char &c : s)
+		c = upcase(c);
+	return s;
+}
+
+// a < b without regard to ASCII case.
+static bool less_nocase(const std::string &a, const std::string &b)
+{
+	std::size_t n = std::min(a.size(), b.size());
+	for (std::size_t i = 0; i < n; i++) {
+		char x = upcase(a[i]), y = upcase(b[i]);
+		if (x != y)
+			return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+	}
+	return a.size() < b.size();
+}
+
+// The length of the listed file that aligned stands for in directory dn's
+// folder, or -1 when there is no such file or it cannot be read. Its name
+// is looked up without regard to case in one listing of the folder.
+static long long listed_length(const char *aligned, int dn)
 {
 	std::string name = plain_name(aligned);
 	if (name.empty())
-		return nullptr;
+		return -1;
 	// The stored path is a prefix: what follows its last separator is the
 	// start of the file's name.
 	std::string p = host_path(field_str(feed.directories[dn].path), name);
@@ -266,14 +377,32 @@ static file_ptr open_listed(const char *aligned, int dn)
 		if (!feed.listdisk.empty() && feed.listdisk.back() != '/')
 			feed.listdisk += '/';
 		feed.listnames.clear();
-		if (folder.empty() || !feed.listdisk.empty())
+		feed.listfold.clear();
+		feed.listdir.reset();
+		if (folder.empty() || !feed.listdisk.empty()) {
 			feed.listnames = host_list(feed.listdisk);
+			feed.listdir = folder_open(feed.listdisk);
+		}
+		// The sorted listing's first spelling of a name in any case comes
+		// first among its equals, as host_pick takes it.
+		feed.listfold.resize(feed.listnames.size());
+		for (std::size_t i = 0; i < feed.listfold.size(); i++)
+			feed.listfold[i] = static_cast<int>(i);
+		std::stable_sort(feed.listfold.begin(), feed.listfold.end(),
+		                 [](int a, int b) { return less_nocase(feed.listnames[a], feed.listnames[b]); });
 		feed.listed = true;
 	}
-	std::string pick = host_pick(feed.listnames, base);
-	if (pick.empty() || !host_is_file(feed.listdisk + pick))
-		return nullptr;
-	return file_ptr(file_open(feed.listdisk + pick, "rb"));
+	if (!feed.listdir)
+		return -1;
+	// Of a name's spellings the upper-case one sorts first, so that only a
+	// name with lower-case letters needs a look for its exact spelling.
+	if (upper(base) != base && std::binary_search(feed.listnames.begin(), feed.listnames.end(), base))
+		return readable_length(feed.listdir.get(), base);
+	auto it = std::lower_bound(feed.listfold.begin(), feed.listfold.end(), base,
+	                           [](int a, const std::string &b) { return less_nocase(feed.listnames[a], b); });
+	if (it == feed.listfold.end() || less_nocase(base, feed.listnames[*it]))
+		return -1;
+	return readable_length(feed.listdir.get(), feed.listnames[*it]);
 }
 
 static bool write_all(std::FILE *f, const void *p, std::size_t n)
@@ -300,8 +429,16 @@ static bool replace_entries()
 	std::string tmp;
 	std::FILE *f = safe_create(feed.dlpath, tmp);
 	bool ok = f && write_all(f, &h, sizeof h);
-	for (std::size_t i = feed.added.size(); ok && i-- > 0;)
-		ok = write_all(f, &feed.added[i], uploadsrec_len);
+	// The new entries, newest first, go out in large writes.
+	std::vector<uploadsrec> chunk;
+	chunk.reserve(std::min<std::size_t>(feed.added.size(), 455));   // 64 KB
+	for (std::size_t i = feed.added.size(); ok && i-- > 0;) {
+		chunk.push_back(feed.added[i]);
+		if (chunk.size() == chunk.capacity() || i == 0) {
+			ok = write_all(f, chunk.data(), chunk.size() * uploadsrec_len);
+			chunk.clear();
+		}
+	}
 	ok = ok && write_all(f, feed.dlfile.data() + uploadsrec_len, body) &&
 	     write_all(f, feed.dlfile.data() + uploadsrec_len + body + covered, rest - covered);
 	if (f && !ok)
@@ -309,9 +446,11 @@ static bool replace_entries()
 	if (!ok || !safe_commit(f, tmp, feed.dlpath)) {
 		feed.added.resize(feed.saved);
 		feed.numf = feed.oldf + static_cast<int>(feed.saved);
+		reindex();
 		return trouble("Error writing %s\n", feed.dlname);
 	}
 	feed.saved = feed.added.size();
+	feed.replaced = std::chrono::steady_clock::now();
 	return true;
 }
 
@@ -327,9 +466,7 @@ int upload_file(const char *fn, int dn, const char *desc)
 	field_put(u.filename, sizeof u.filename, fn, std::strlen(fn));
 	align(u.filename);
 	u.ownerusr = 1;
-	file_ptr f = open_listed(u.filename, dn);
-	long long len = f ? file_length(f.get()) : -1;
-	f.reset();              // opened only to be measured
+	long long len = listed_length(u.filename, dn);
 	if (len < 0) {
 		if (*desc)
 			std::printf("%s: %s\n", u.filename, desc);
@@ -348,8 +485,10 @@ int upload_file(const char *fn, int dn, const char *desc)
 	field_put(u.description, sizeof u.description, desc, std::strlen(desc));
 	std::fputs(u.description, stdout);
 	std::fputs("\n", stdout);
-	if (!u.description[0])
-		return 0;
+	if (!u.description[0]) {
+		std::printf("%s: no description, not added.\n", u.filename);
+		return 1;
+	}
 	if (feed.numf >= max_entries) {
 		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", u.filename);
 		return 0;
@@ -357,7 +496,12 @@ int upload_file(const char *fn, int dn, const char *desc)
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
 	feed.added.push_back(u);
 	feed.numf++;
-	return replace_entries() ? 1 : 0;
+	index_name(-static_cast<int>(feed.added.size()));
+	// A long import reaches the disk about once a second: a crash loses
+	// no more than that.
+	if (std::chrono::steady_clock::now() - feed.replaced >= std::chrono::milliseconds(feed.commit_ms))
+		return replace_entries() ? 1 : 0;
+	return 1;
 }
 
 int maybe_upload(const char *fn, int dn, const char *desc)
@@ -365,7 +509,7 @@ int maybe_upload(const char *fn, int dn, const char *desc)
 	std::vector<char> s(std::strlen(fn) + 13, 0);
 	std::strcpy(s.data(), fn);
 	align(s.data());
-	if (recno(s.data()) > 0) {
+	if (known(s.data())) {
 		std::printf("%s already in directory.\n", s.data());
 		return 1;
 	}
@@ -385,22 +529,38 @@ static file_ptr open_list(const std::string &path)
 int upload_files(int dn, int type)
 {
 	feed.status = exit_ok;
+	feed.commit_ms = test_setting("commit_ms", 1000);
 	if (!dliscan1(dn))
 		return feed.status;
+	feed.replaced = std::chrono::steady_clock::now();
 	std::string listname = field_str(feed.directories[dn].path) + "FILES.BBS";
 	file_ptr list = open_list(host_path(field_str(feed.directories[dn].path), "FILES.BBS"));
 	if (!list)
 		return fail(exit_trouble, "%s not found!\n\n", listname.c_str());
 	char line[list_piece + 1];
 	std::string fn, desc;
-	int got;
-	while ((got = read_piece(list.get(), line)) > 0) {
+	int got = 0;
+	bool cut = false;
+	// An interrupt ends the import after the line in hand, or breaks off a
+	// read that waits for more of the list.
+	for (;;) {
+		if (interrupted()) {
+			cut = true;
+			break;
+		}
+		got = read_piece(list.get(), line);
+		if (got <= 0) {
+			cut = got < 0 && interrupted();
+			break;
+		}
 		if (split_line(line, type, fn, desc) && !maybe_upload(fn.c_str(), dn, desc.c_str()))
 			break;
 	}
 	replace_entries();
-	if (got < 0)
+	if (got < 0 && !cut)
 		trouble("Error reading %s\n", listname);
+	if (cut)
+		feed.status = fail(exit_trouble, "Interrupted: %d entries added.\n", static_cast<int>(feed.saved));
 	return feed.status;
 }
 
@@ -429,6 +589,7 @@ static bool load_dirs(const std::string &name, const std::string &path)
 int dirfeed_main(int argc, char **argv)
 {
 	feed = dirfeed_state{};
+	interrupts_catch();
 	if (host_load("CONFIG.DAT", "r+b", &feed.syscfg, sizeof feed.syscfg) < 0)
 		return fail(exit_trouble, "%s NOT FOUND.\nRun from your BBS main directory!\n\n", "CONFIG.DAT");
 	std::string datadir = field_str(feed.syscfg.datadir);

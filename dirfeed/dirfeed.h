@@ -11,9 +11,12 @@
 #ifndef DIRFEED_DIRFEED_H
 #define DIRFEED_DIRFEED_H
 
+#include "hostfolder.h"
 #include "records.h"
 
+#include <chrono>
 #include <cstddef>
+#include <deque>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -37,13 +40,22 @@ struct dirfeed_state {
 	std::string dlpath;                     // its spelling on disk
 	std::vector<char> dlfile;               // its bytes when the run began (a header at least)
 	int oldf;                               // the entries among them
-	std::vector<uploadsrec> added;          // entries added by this run, oldest first
+	std::deque<uploadsrec> added;           // entries added by this run, oldest first
+	                                        // (in blocks: no copy of them all as they grow)
 	int numf;                               // oldf + added.size()
 	std::size_t saved;                      // of added, those the file on disk holds
+	std::vector<int> index;                 // hash slots of the entries whose names hold no
+	                                        // "?": 0 free, k > 0 old entry k, k < 0 added[-k - 1]
+	std::size_t indexed;                    // the slots taken
+	std::vector<std::string> wild;          // the 12 name bytes of the entries with "?"
+	std::chrono::steady_clock::time_point replaced;  // the last replacement, or the run's start
+	long commit_ms;                         // the file is replaced at least this often
 
 	std::string listfolder;                 // the folder whose listing is in listnames
 	std::string listdisk;                   // its spelling on disk
+	folder_ptr listdir;                     // it, open for finding files in it
 	std::vector<std::string> listnames;     // its entries, sorted
+	std::vector<int> listfold;              // listnames' indexes, sorted by upper-case name
 	bool listed;                            // listnames holds listfolder's entries
 
 	int status;                             // exit status once the import ends
@@ -62,6 +74,9 @@ void align(char *s);
 int compare(const char *s1, const char *s2);
 // Record number (1 to numf) of the newest entry matching s, or -1.
 int recno(const char *s);
+// True when an entry matches the aligned name s: at once for a name
+// without "?", through recno for one with.
+bool known(const char *s);
 // Entry k (1 to numf), newest first.
 const uploadsrec &entry(int k);
 
@@ -72,8 +87,9 @@ std::string plain_name(const char *aligned);
 
 // One piece of FILES.BBS read under the DOS text rules into buf (at least
 // list_piece + 1 bytes): carriage returns dropped, Ctrl-Z ends the file, at
-// most list_piece characters, the line feed kept. 1 for a piece, 0 at the
-// end of the list, -1 when a read fails.
+// most list_piece characters, the line feed kept; the rest of a longer
+// line is passed over. 1 for a piece, 0 at the end of the list, -1 when a
+// read fails (a signal that breaks off a waiting read included).
 int read_piece(std::FILE *f, char *buf);
 // Cuts a piece into the file name and the description under the word rules
 // of the format; false when the line is to be skipped without a message.

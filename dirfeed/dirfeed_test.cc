@@ -6,10 +6,15 @@
 #include "textfield.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -187,12 +192,16 @@ TEST(DirfeedLines, DosTextRules)
 	// A NUL ends the text of its line, but the read goes on to the line
 	// feed: what follows it in the line is no line of its own.
 	EXPECT_EQ(pieces_of(std::string("A x\0B y\nC z\n", 12)), (v{"A x", "C z\n"}));
-	// 248 characters and the line feed fit in one read; one more character
-	// splits the line, and a carriage return does not count.
-	std::string l248(248, 'a'), l249(249, 'b'), l600(600, 'c');
+	// 248 characters and the line feed fit in one read; of a longer line
+	// the first 249 characters count and the rest up to its line feed is
+	// passed over. A carriage return does not count.
+	std::string l248(248, 'a'), l249(249, 'b'), l250(250, 'd'), l600(600, 'c');
 	EXPECT_EQ(pieces_of(l248 + "\r\n"), v{l248 + "\n"});
-	EXPECT_EQ(pieces_of(l249 + "\n"), (v{l249, "\n"}));
-	EXPECT_EQ(pieces_of(l600 + "\n"), (v{l600.substr(0, 249), l600.substr(0, 249), l600.substr(0, 102) + "\n"}));
+	EXPECT_EQ(pieces_of(l249 + "\nA x\n"), (v{l249, "A x\n"}));
+	EXPECT_EQ(pieces_of(l250 + "\r\nA x\n"), (v{l250.substr(0, 249), "A x\n"}));
+	EXPECT_EQ(pieces_of(l600 + "\nA x\nB y"), (v{l600.substr(0, 249), "A x\n", "B y"}));
+	EXPECT_EQ(pieces_of(l600), v{l600.substr(0, 249)});
+	EXPECT_EQ(pieces_of(l600 + "\x1A" "A x\n"), v{l600.substr(0, 249)});
 }
 
 // Runs the real program in a temporary BBS: CONFIG.DAT in bbs/, data in
@@ -236,6 +245,44 @@ struct DirfeedRun : testing::Test {
 		for (uint32_t k = 1; k <= h.numbytes; k++)
 			n.push_back(field_str(record_at<uploadsrec>(b, k * uploadsrec_len).filename));
 		return n;
+	}
+	// Runs the program on a FILES.BBS that is a named pipe: each piece of
+	// the list is written once its time (ms from the start) has come, and
+	// the pipe stays open until the run has ended, so that the run waits
+	// for more of the list meanwhile; pieces not due by then are dropped.
+	run_result run_fed(const std::vector<std::pair<int, std::string>> &pieces, const run_opts &o,
+	                   const char *exe = DIRFEED_EXE)
+	{
+		std::string fifo = t / "bbs/FILES/FILES.BBS";
+		std::remove(fifo.c_str());
+		EXPECT_TRUE(make_fifo(fifo));
+		std::atomic<bool> opened{false};
+		std::promise<void> ended;
+		std::shared_future<void> end = ended.get_future().share();
+		auto start = std::chrono::steady_clock::now();
+		std::thread writer([&] {
+			std::FILE *f = std::fopen(fifo.c_str(), "wb");
+			opened = true;
+			for (const auto &[at, text] : pieces) {
+				// Nothing more once the run has ended: nobody would read it.
+				if (end.wait_until(start + std::chrono::milliseconds(at)) == std::future_status::ready)
+					break;
+				std::fwrite(text.data(), 1, text.size(), f);
+				std::fflush(f);
+			}
+			end.wait();
+			std::fclose(f);
+		});
+		run_result r = run_prog(exe, {"1", "0"}, t / "bbs", o);
+		// A run that never opened the list leaves the writer waiting for a
+		// reader: this one lets it go.
+		std::FILE *rescue = opened ? nullptr : std::fopen(fifo.c_str(), "rb");
+		ended.set_value();
+		writer.join();
+		if (rescue)
+			std::fclose(rescue);
+		std::remove(fifo.c_str());
+		return r;
 	}
 };
 
@@ -336,17 +383,90 @@ TEST_F(DirfeedRun, LineOutcomes)
 	EXPECT_EQ(dir(), b);
 }
 
-TEST_F(DirfeedRun, EmptyDescriptionEndsTheImport)
+// An existing file with an empty description is reported and passed over,
+// wherever it stands in the list; a missing one is not found, as ever.
+TEST_F(DirfeedRun, EmptyDescriptionsArePassedOver)
 {
-	list("one.zip first\ntwo.zip second\nthree.zip  \nfour.zip never read\n");
-	for (const char *f : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP", "FOUR.ZIP"})
+	list("one.zip  \ntwo.zip second\nthree.zip\t \ngone.zip  \nfour.zip fourth\nfive.zip  \n");
+	for (const char *f : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP", "FOUR.ZIP", "FIVE.ZIP"})
 		file(f, 2048);
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, opening + "ONE     .ZIP:    2k :first\n"
+	EXPECT_EQ(r.out, opening + "ONE     .ZIP:    2k :\n"
+	                           "ONE     .ZIP: no description, not added.\n"
 	                           "TWO     .ZIP:    2k :second\n"
-	                           "THREE   .ZIP:    2k :\n");
-	EXPECT_EQ(names(), (std::vector<std::string>{"TWO     .ZIP", "ONE     .ZIP"}));
+	                           "THREE   .ZIP:    2k :\n"
+	                           "THREE   .ZIP: no description, not added.\n"
+	                           "GONE    .ZIP does not exist!\n"
+	                           "FOUR    .ZIP:    2k :fourth\n"
+	                           "FIVE    .ZIP:    2k :\n"
+	                           "FIVE    .ZIP: no description, not added.\n");
+	EXPECT_EQ(names(), (std::vector<std::string>{"FOUR    .ZIP", "TWO     .ZIP"}));
+}
+
+// Of a line longer than the host reads, the first 249 characters count; the
+// rest is no line of its own, even when it starts with a listed name.
+TEST_F(DirfeedRun, LongLines)
+{
+	auto line = [](const std::string &name, std::size_t len, const std::string &tail = "") {
+		std::string l = name + " " + std::string(len - name.size() - 1 - tail.size(), 'x') + tail;
+		return l;
+	};
+	std::string l249 = line("a.zip", 249), l250 = line("b.zip", 250), l600 = line("c.zip", 600, " TAIL.ZIP imported?");
+	list(l249 + "\nn1.zip after 249\n" + l250 + "\r\nn2.zip after 250\n" + l600 + "\nn3.zip after 600\n");
+	for (const char *f : {"A.ZIP", "B.ZIP", "C.ZIP", "TAIL.ZIP", "N1.ZIP", "N2.ZIP", "N3.ZIP"})
+		file(f);
+	run_result r = run();
+	EXPECT_EQ(r.status, 0);
+	std::string x58(58, 'x');
+	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :" + x58 + "\nN1      .ZIP:    1k :after 249\n"
+	                           "B       .ZIP:    1k :" + x58 + "\nN2      .ZIP:    1k :after 250\n"
+	                           "C       .ZIP:    1k :" + x58 + "\nN3      .ZIP:    1k :after 600\n");
+	EXPECT_EQ(names(), (std::vector<std::string>{"N3      .ZIP", "C       .ZIP", "N2      .ZIP", "B       .ZIP",
+	                                             "N1      .ZIP", "A       .ZIP"}));
+}
+
+// A long list with names listed twice (in another case), wildcard lines
+// after the names they match and before any, and an old entry whose name
+// holds "?": each line is decided against the entries before it.
+TEST_F(DirfeedRun, LongListWithDuplicates)
+{
+	put_file(dirpath(), dir_file({make_upload("OLD??   .TXT", "a wildcard entry", 5, 1, "01/01/93"),
+	                              make_upload("KEEP    .ZIP", "plain", 5, 1, "01/01/93")}));
+	file("OLD12.TXT");
+	file("KEEP.ZIP");
+	std::string text = "X*.ZIP before any\nOLD12.TXT matched by a wildcard entry\nkeep.zip there before\n";
+	std::string want = opening + "X???????.ZIP: before any\nOLD12   .TXT already in directory.\n"
+	                             "KEEP    .ZIP already in directory.\n";
+	std::vector<std::string> added;
+	for (int i = 0; i < 1000; i++) {
+		char n[16], a[16];
+		std::snprintf(n, sizeof n, "N%04d.ZIP", i);
+		std::snprintf(a, sizeof a, "N%04d   .ZIP", i);
+		file(n, static_cast<std::size_t>(i));
+		text += std::string(n) + " file " + std::to_string(i) + "\n";
+		want += std::string(a) + ": " + (i > 0 && i <= 1024 ? "   1" : "   0") + "k :file " + std::to_string(i) + "\n";
+		added.insert(added.begin(), a);
+		if (i % 2 == 1) {
+			std::snprintf(n, sizeof n, "n%04d.zip", i - 1);
+			std::snprintf(a, sizeof a, "N%04d   .ZIP", i - 1);
+			text += std::string(n) + " listed again\n  a comment line\n";
+			want += std::string(a) + " already in directory.\n";
+		}
+		if (i % 100 == 99) {
+			std::snprintf(n, sizeof n, "N%02d*.ZIP", i / 100);
+			std::snprintf(a, sizeof a, "N%02d?????.ZIP", i / 100);
+			text += std::string(n) + " wildcard\n";
+			want += std::string(a) + " already in directory.\n";
+		}
+	}
+	list(text);
+	run_result r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, want);
+	added.push_back("OLD??   .TXT");
+	added.push_back("KEEP    .ZIP");
+	EXPECT_EQ(names(), added);
 }
 
 TEST_F(DirfeedRun, ListFormats)
@@ -610,6 +730,104 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 }
 
 
+// An interrupt while the run waits for more of the list: the lines handled
+// so far are kept, the run says how many it added and fails; a rerun adds
+// the rest and nothing twice.
+TEST_F(DirfeedRun, InterruptKeepsWhatWasAdded)
+{
+	SKIP_WITHOUT(interrupt);
+	std::vector<uploadsrec> old = {make_upload("OLD     .ZIP", "there before", 7, 1, "01/01/93")};
+	std::string first, rest, said;
+	for (int i = 0; i < 8; i++) {
+		std::string n = "NEW" + std::to_string(i) + ".ZIP";
+		file(n, 100);
+		(i < 4 ? first : rest) += n + " file " + std::to_string(i) + "\n";
+		if (i < 4)
+			said += "NEW" + std::to_string(i) + "    .ZIP:    1k :file " + std::to_string(i) + "\n";
+	}
+	first += "old.zip again\n";
+	said += "OLD     .ZIP already in directory.\n";
+	for (int sig : {SIGINT, SIGTERM}) {
+		put_file(dirpath(), dir_file(old));
+		run_opts o;
+		o.kill_after_us = 1000000;
+		o.kill_signal = sig;
+		run_result r = run_fed({{0, first}}, o);
+		EXPECT_EQ(r.status, 1) << sig;
+		EXPECT_EQ(r.out, opening + said + "Interrupted: 4 entries added.\n") << sig;
+		EXPECT_EQ(names(), (std::vector<std::string>{"NEW3    .ZIP", "NEW2    .ZIP", "NEW1    .ZIP", "NEW0    .ZIP",
+		                                             "OLD     .ZIP"}))
+			<< sig;
+		EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
+		list(first + rest);
+		r = run();
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(names().size(), 9u);
+		EXPECT_EQ(names().front(), "NEW7    .ZIP");
+		EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3 + 5 + 4) << r.out;
+	}
+}
+
+// A long run replaces the entry file once its interval has passed since
+// the last replacement, at the next insertion: a run killed after that
+// keeps those entries, one killed before it keeps none. (The test build
+// takes a shorter interval.)
+TEST_F(DirfeedRun, GroupCommitsOnALongRun)
+{
+	SKIP_WITHOUT(interrupt);   // a list that waits: a named pipe
+	for (const char *f : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"})
+		file(f);
+	struct {
+		const char *interval;      // "" for the program's own
+		std::size_t kept;
+	} cases[] = {{"HOSTTOOLS_COMMIT_MS=100", 3}, {"", 0}};
+	for (const auto &c : cases) {
+		put_file(dirpath(), dir_file({}));
+		run_opts o;
+		o.kill_after_us = 700000;
+		if (*c.interval)
+			o.env = {c.interval};
+		// The second piece comes when the interval has passed, the third
+		// never comes before the kill.
+		run_result r = run_fed({{0, "a.zip one\nb.zip two\n"}, {300, "c.zip three\n"}, {2000, "d.zip four\n"}}, o,
+		                       DIRFEED_FAULTY_EXE);
+		EXPECT_EQ(r.status, 137) << c.interval;
+		EXPECT_EQ(names().size(), c.kept) << c.interval;
+	}
+}
+
+// A replacement that fails (the file-size limit stops its write) is
+// reported; the entry file stays as at the last replacement that worked.
+TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
+{
+	SKIP_WITHOUT(file_size_limit);
+	std::string said;
+	for (const char *f : {"A", "B", "C", "D"}) {
+		file(std::string(f) + ".ZIP");
+		said += std::string(f) + "       .ZIP:    1k :file " + f + "\n";
+	}
+	list("a.zip file A\nb.zip file B\nc.zip file C\nd.zip file D\n");
+	struct {
+		const char *interval;
+		std::string out;
+		std::vector<std::string> kept;
+	} cases[] = {
+		{"HOSTTOOLS_COMMIT_MS=0", opening + said.substr(0, 3 * 28), {"B       .ZIP", "A       .ZIP"}},
+		{"HOSTTOOLS_COMMIT_MS=1000", opening + said, {}},
+	};
+	for (const auto &c : cases) {
+		put_file(dirpath(), dir_file({}));
+		run_opts o;
+		o.fsize_limit = 3 * uploadsrec_len;
+		o.env = {c.interval};
+		run_result r = run_prog(DIRFEED_FAULTY_EXE, {"1", "0"}, t / "bbs", o);
+		EXPECT_EQ(r.status, 1) << c.interval;
+		EXPECT_EQ(r.out, c.out + "Error writing DATA\\UPLOADS.DIR\n") << c.interval;
+		EXPECT_EQ(names(), c.kept) << c.interval;
+		EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
+	}
+}
+
 // The faulty build fails the I/O call that spec names; the log tells
 // whether the run reached it.
 struct DirfeedFault : DirfeedRun {
@@ -622,12 +840,14 @@ struct DirfeedFault : DirfeedRun {
 		file("A.ZIP", 1500);
 		file("B.ZIP", 20);
 	}
-	run_result faulty(const std::string &spec, std::string &failed)
+	run_result faulty(const std::string &spec, std::string &failed, const std::string &setting = "")
 	{
 		std::string log = t / "fault.log";
 		std::remove(log.c_str());
 		run_opts o;
 		o.env = {"HOSTTOOLS_FAULT=" + spec, "HOSTTOOLS_FAULT_LOG=" + log};
+		if (!setting.empty())
+			o.env.push_back(setting);
 		run_result r = run_prog(DIRFEED_FAULTY_EXE, {"1", "0"}, t / "bbs", o);
 		failed = read_file(log);
 		return r;
@@ -649,21 +869,25 @@ static const std::string line_a = "A       .ZIP:    2k :first\n", line_old = "OL
 
 TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 {
+	const std::string all = opening + line_a + line_old + line_b;
 	struct {
 		const char *fault;
 		bool missing;              // the entry file does not exist before the run
+		bool each;                 // the file is replaced after every insertion
 		std::string out;
 		int kept;                  // new entries the entry file holds after it
 	} cases[] = {
-		{"read:DIRS.DAT", false, "Error reading DATA\\DIRS.DAT\n", 0},
-		{"read:UPLOADS.DIR", false, opening + "Error reading DATA\\UPLOADS.DIR\n", 0},
-		{"read:FILES.BBS:2", false, opening + line_a + "Error reading FILES\\FILES.BBS\n", 1},
-		{"write:UPLOADS.DIR.$$$", false, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"sync:UPLOADS.DIR.$$$:2", false, opening + line_a + line_old + line_b + "Error writing DATA\\UPLOADS.DIR\n", 1},
-		{"close:UPLOADS.DIR.$$$", false, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"rename:UPLOADS.DIR:2", false, opening + line_a + line_old + line_b + "Error writing DATA\\UPLOADS.DIR\n", 1},
-		{"write:UPLOADS.DIR", true, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
-		{"close:UPLOADS.DIR", true, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
+		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", 0},
+		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", 0},
+		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", 1},
+		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
+		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
+		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
+		{"rename:UPLOADS.DIR", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
+		{"write:UPLOADS.DIR.$$$", false, true, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n", 0},
+		{"rename:UPLOADS.DIR:2", false, true, all + "Error writing DATA\\UPLOADS.DIR\n", 1},
+		{"write:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
+		{"close:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
 	};
 	ASSERT_EQ(run().status, 0);
 	std::string full = dir();
@@ -672,7 +896,7 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		if (c.missing)
 			std::remove(dirpath().c_str());
 		std::string failed;
-		run_result r = faulty(c.fault, failed);
+		run_result r = faulty(c.fault, failed, c.each ? "HOSTTOOLS_COMMIT_MS=0" : "");
 		EXPECT_NE(failed, "") << c.fault << ": the call was never made";
 		EXPECT_EQ(r.out, c.out) << c.fault;
 		EXPECT_EQ(r.status, 1) << c.fault;
@@ -693,22 +917,23 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 	std::string full = dir();
 	std::vector<std::string> others = {read_file(t / "bbs/CONFIG.DAT"), read_file(t / "bbs/DATA/DIRS.DAT"),
 	                                   read_file(t / "bbs/FILES/FILES.BBS")};
+	for (const char *interval : {"HOSTTOOLS_COMMIT_MS=1000", "HOSTTOOLS_COMMIT_MS=0"}) {
 	int n = 1;
 	for (;; n++) {
 		ASSERT_LT(n, 500) << "the log never came back empty";
 		put_file(dirpath(), dir_file(old));
 		std::string failed;
-		run_result r = faulty(std::to_string(n), failed);
+		run_result r = faulty(std::to_string(n), failed, interval);
 		if (failed.empty()) {
 			EXPECT_EQ(r.status, 0);
 			EXPECT_EQ(timeless(dir()), timeless(full));
 			break;
 		}
-		std::string what = "call " + std::to_string(n) + ": " + failed;
+		std::string what = std::string(interval) + ", call " + std::to_string(n) + ": " + failed;
 		EXPECT_EQ(r.status, 1) << what;
 		std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
 		name = name.substr(name.find_last_of("/\\") + 1);
-		name = name.substr(0, name.find_first_of("\n"));
+		name = name.substr(0, name.find_first_of("\r\n"));
 		name = name.substr(0, name.find(".$$$"));
 		EXPECT_NE(r.out.find(name), std::string::npos) << what << r.out;
 		std::string got = timeless(dir());
@@ -723,6 +948,7 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 			<< what;
 	}
 	EXPECT_GT(n, 10);   // the walk went through the run, not around it
+	}
 }
 
 // In-process: recno searches the entries newest first, those of the run
