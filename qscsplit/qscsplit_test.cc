@@ -198,13 +198,86 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 
 TEST(QscsplitUnit, UnsplitPointersAreSetOnceAndKept)
 {
-	qscsplit_reset();
-	prepare_user2();
-	user = make_olduser("X", 9);
+	olduserrec user = make_olduser("X", 9);
 	std::memset(user.res2, 0xAB, sizeof user.res2);
-	split_user();
+	qscanrec got = split_user(user, prepared_user2());
 	qscanrec want = expected_split(user);
-	EXPECT_EQ(std::memcmp(&user2, &want, sizeof want), 0);
-	qscsplit_reset();
-	EXPECT_EQ(+user2.qscnptr[100], 0u);
+	EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0);
+	// The entries no user record supplies are those of the record passed
+	// in: the split never clears them.
+	qscanrec before = prepared_user2();
+	before.qscnptr[100] = 7;
+	EXPECT_EQ(+split_user(user, before).qscnptr[100], 7u);
+}
+
+// The run with its file layer failing at a chosen call: QSCAN.LST stays as
+// it was and no temporary file is left.
+struct QscsplitFault : QscsplitRun {
+	std::vector<olduserrec> users = many_users(3);
+	std::string list = records_of(users);
+	void SetUp() override
+	{
+		QscsplitRun::SetUp();
+		put_file(at("USER.LST"), list);
+	}
+	run_result run_faulty(const std::vector<std::string> &env)
+	{
+		run_opts o;
+		o.env = env;
+		return run_prog(QSCSPLIT_FAULTY_EXE, {}, dir, o);
+	}
+};
+
+TEST_F(QscsplitFault, EachFailingCallIsReported)
+{
+	struct {
+		const char *fault, *message;
+	} cases[] = {
+		{"read:USER.LST", "Error reading USER.LST\n"},
+		{"read:USER.LST:3", "Error reading USER.LST\n"},
+		{"write:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
+		{"write:QSCAN.LST.$$$:3", "Error writing QSCAN.LST\n"},
+		{"flush:QSCAN.LST.$$$:2", "Error writing QSCAN.LST\n"},   // a write-back hint
+		{"sync:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
+		{"close:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
+		{"rename:QSCAN.LST", "Error writing QSCAN.LST\n"},
+	};
+	for (const auto &c : cases) {
+		put_file(at("QSCAN.LST"), "old");
+		run_result r = run_faulty({std::string("HOSTTOOLS_FAULT=") + c.fault, "HOSTTOOLS_WRITEBACK_EVERY=1"});
+		EXPECT_EQ(r.status, 2) << c.fault;
+		EXPECT_TRUE(r.out.ends_with(c.message)) << c.fault << ": " << r.out;
+		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << c.fault;
+		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << c.fault;
+		EXPECT_EQ(read_file(at("USER.LST")), list) << c.fault;
+	}
+}
+
+// Every I/O call of a run in turn: each failure leaves QSCAN.LST as before
+// the run or as after it, says which file failed, and ends with status 2.
+// The walk ends at the first N that the run no longer reaches.
+TEST_F(QscsplitFault, EveryCallOfARun)
+{
+	std::string want = expected_file(users), log = t / "fault.log";
+	int n = 1;
+	for (;; n++) {
+		put_file(at("QSCAN.LST"), "old");
+		std::remove(log.c_str());
+		run_result r = run_faulty({"HOSTTOOLS_FAULT=" + std::to_string(n), "HOSTTOOLS_FAULT_LOG=" + log,
+		                           "HOSTTOOLS_WRITEBACK_EVERY=2"});
+		if (!file_exists(log)) {
+			EXPECT_EQ(r.status, 1) << n;
+			EXPECT_EQ(read_file(at("QSCAN.LST")), want) << n;
+			break;
+		}
+		std::string now = read_file(at("QSCAN.LST"));
+		EXPECT_TRUE(now == "old" || now == want) << n << ": " << now.size() << " bytes";
+		EXPECT_EQ(r.status, 2) << n;
+		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n"))
+			<< n << ": " << r.out;
+		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << n;
+		EXPECT_EQ(read_file(at("USER.LST")), list) << n;
+	}
+	// At least three reads, three writes, the sync, the close and the rename.
+	EXPECT_GE(n, 10);
 }
