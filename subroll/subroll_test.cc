@@ -162,10 +162,11 @@ TEST_F(SubrollRun, PrintCommandFailures)
 	EXPECT_FALSE(file_exists(t / "bbs/PRINTED"));
 }
 
-#ifdef _WIN32
-// On Windows the page goes to the device prn, which Wine does not give.
+// Where the page goes to the device prn (Windows), Wine gives none.
 TEST_F(SubrollRun, PrinterDeviceMissing)
 {
+	if (!missing_feature(test_feature::print_command))
+		GTEST_SKIP() << "the page goes to a print command here";
 	if (!running_under_wine())
 		GTEST_SKIP() << "on Windows itself prn may be a real printer, which this test would feed";
 	subs(sample_subs());
@@ -173,7 +174,6 @@ TEST_F(SubrollRun, PrinterDeviceMissing)
 	EXPECT_EQ(r.out, "Cannot access printer\n");
 	EXPECT_EQ(r.status, 1);
 }
-#endif
 
 TEST_F(SubrollRun, MissingFiles)
 {
@@ -194,13 +194,12 @@ TEST_F(SubrollRun, MissingFiles)
 TEST_F(SubrollRun, ReadOnlyFilesCountAsMissing)
 {
 	run_opts nobody;
-#ifdef _WIN32
-	if (running_under_wine())
+	if (!missing_feature(test_feature::posix_files)) {
+		SKIP_WITHOUT(drop_privileges);
+		nobody.as_nobody = true;
+	} else if (running_under_wine()) {
 		GTEST_SKIP() << "Wine lets a process of the Unix user root write a read-only file";
-#else
-	SKIP_WITHOUT(drop_privileges);
-	nobody.as_nobody = true;
-#endif
+	}
 	subs(sample_subs());
 	chmod((t / "bbs/DATA/SUBS.DAT").c_str(), 0444);
 	run_result r = run(nobody);
