@@ -67,6 +67,34 @@ TEST_F(HostPathTree, NewFilesTakeAnExistingVariantsSpelling)
 	EXPECT_EQ(host_new("MISSING/USER.QSC"), "MISSING/USER.QSC");
 }
 
+// A file that is a symbolic link is replaced where its target lies, so
+// the link stays; relative links are read from the link's folder.
+TEST_F(HostPathTree, LinksAreReplacedAtTheirTargets)
+{
+	SKIP_WITHOUT(posix_files);
+	put_file("keep/real.lst", "x");
+	make_folder("data");
+	ASSERT_EQ(symlink("../keep/real.lst", "data/qscan.lst"), 0);
+	ASSERT_EQ(symlink("qscan.lst", "data/LINK2"), 0);
+	ASSERT_EQ(symlink("../keep/gone.lst", "data/DANGLING"), 0);
+	ASSERT_EQ(symlink("LOOP", "data/LOOP"), 0);
+	ASSERT_EQ(symlink((t.root + "/keep/real.lst").c_str(), "data/ABSOLUTE"), 0);
+	struct {
+		const char *asked, *target;
+	} cases[] = {
+		{"DATA/QSCAN.LST", "data/../keep/real.lst"},
+		{"data/LINK2", "data/../keep/real.lst"},     // a chain of links
+		{"data/DANGLING", "data/../keep/gone.lst"},  // a missing target is created there
+		{"data/LOOP", "data/LOOP"},
+		{"keep/real.lst", "keep/real.lst"},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(host_new(c.asked), c.target) << c.asked;
+	EXPECT_EQ(host_new("data/absolute"), t.root + "/keep/real.lst");
+	EXPECT_EQ(host_target("data/qscan.lst"), "data/../keep/real.lst");
+	EXPECT_EQ(host_find("DATA/QSCAN.LST"), "data/qscan.lst");   // read through the link as it is
+}
+
 #ifdef _WIN32
 // Windows ignores the case of names itself: a file is found, and replaced,
 // under the spelling asked for, with either separator.

@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "testutil.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -193,6 +194,48 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 		o.fsize_limit = limit;
 		EXPECT_EQ(run(o).status, 2) << limit;
 		check_then_rerun("limit " + std::to_string(limit));
+	}
+}
+
+// Run by root in the BBS's folder, QSCAN.LST stays the BBS user's: a
+// replaced one keeps its owner, group and bits, and a first one takes
+// those of its folder.
+TEST_F(QscsplitRun, QscanLstKeepsTheOwnerOfTheBbs)
+{
+	SKIP_WITHOUT(change_owner);
+	const owner_ids bbs = {4321, 4322};
+	std::vector<olduserrec> users = many_users(2);
+	put_file(at("USER.LST"), records_of(users));
+	ASSERT_TRUE(set_owner(dir, bbs));
+	ASSERT_EQ(run().status, 1);
+	EXPECT_TRUE(owner_of(at("QSCAN.LST")) == bbs);
+
+	ASSERT_TRUE(set_owner(dir, owner_of(t.root)));
+	chmod(at("QSCAN.LST").c_str(), 0604);
+	ASSERT_EQ(run().status, 1);
+	EXPECT_EQ(read_file(at("QSCAN.LST")), expected_file(users));
+	EXPECT_TRUE(owner_of(at("QSCAN.LST")) == bbs);
+	struct stat st;
+	ASSERT_EQ(stat(at("QSCAN.LST").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+// A QSCAN.LST that is a symbolic link stays one: the new list is written
+// beside the file it points to and replaces that.
+TEST_F(QscsplitRun, SymlinkedQscanLstStaysALink)
+{
+	SKIP_WITHOUT(posix_files);
+	namespace fs = std::filesystem;
+	std::vector<olduserrec> users = many_users(2);
+	put_file(at("USER.LST"), records_of(users));
+	put_file(t / "keep/real.lst", "old");
+	for (const char *target : {"../keep/real.lst", "../keep/new.lst"}) {
+		fs::remove(at("qscan.lst"));
+		fs::create_symlink(target, at("qscan.lst"));
+		ASSERT_EQ(run().status, 1) << target;
+		EXPECT_TRUE(fs::is_symlink(at("qscan.lst"))) << target;
+		EXPECT_EQ(read_file(dir + "/" + target), expected_file(users)) << target;
+		EXPECT_FALSE(file_exists(at("qscan.lst.$$$")) || file_exists(dir + "/" + target + ".$$$")) << target;
 	}
 }
 

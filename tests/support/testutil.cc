@@ -37,12 +37,16 @@ const char *missing_feature(test_feature f)
 		return "on Windows subroll writes to the device prn, which a test cannot capture";
 	case test_feature::posix_files:
 		return "Windows file names ignore case and its folders carry no Unix permission bits";
+	case test_feature::change_owner:
+		return "Windows files carry no Unix owner";
 	}
 	return nullptr;
 #else
 	switch (f) {
 	case test_feature::drop_privileges:
 		return can_drop_privileges() ? nullptr : "running as root with no unprivileged user to drop to";
+	case test_feature::change_owner:
+		return running_as_root() ? nullptr : "giving a file to another user needs root";
 	default:
 		return nullptr;
 	}
@@ -403,6 +407,31 @@ bool file_exists(const std::string &path)
 #else
 	struct stat st;
 	return lstat(path.c_str(), &st) == 0;
+#endif
+}
+
+owner_ids owner_of(const std::string &path)
+{
+	owner_ids ids;
+#ifndef _WIN32
+	struct stat st;
+	if (lstat(path.c_str(), &st) == 0) {
+		ids.uid = static_cast<long>(st.st_uid);
+		ids.gid = static_cast<long>(st.st_gid);
+	}
+#else
+	(void)path;
+#endif
+	return ids;
+}
+
+bool set_owner(const std::string &path, owner_ids ids)
+{
+#ifndef _WIN32
+	return lchown(path.c_str(), static_cast<uid_t>(ids.uid), static_cast<gid_t>(ids.gid)) == 0;
+#else
+	(void)path, (void)ids;
+	return false;
 #endif
 }
 

@@ -39,6 +39,7 @@ enum class test_feature {
 	drop_privileges,   // run_opts::as_nobody: permission bits bind the run
 	print_command,     // subroll hands its page to a print command we supply
 	posix_files,       // case-sensitive names, Unix permission bits on folders
+	change_owner,      // set_owner: files may be given to another user
 };
 
 // nullptr when the feature is there, else why it is not.
@@ -70,6 +71,16 @@ struct tmptree {
 // Files are written with put_file() of the fixture builder (fixture.h).
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
+
+// The owner and group of path itself (a link's own, not its target's);
+// -1 where the system keeps none.
+struct owner_ids {
+	long uid = -1, gid = -1;
+	bool operator==(const owner_ids &) const = default;
+};
+owner_ids owner_of(const std::string &path);
+// Gives path itself that owner and group; false when refused.
+bool set_owner(const std::string &path, owner_ids ids);
 
 // For benchmarks: runs exe in cwd with its standard output thrown away and
 // returns the milliseconds from its start to its end.
