@@ -1,0 +1,36 @@
+#include "console.h"
+
+#include <cstdio>
+
+// Between two flushes of progress text.
+static constexpr std::chrono::milliseconds progress_gap{100};
+
+struct console_state {
+	std::chrono::steady_clock::time_point last_flush;  // zero: none yet
+};
+static console_state console;
+
+void console_start()
+{
+	console = {};
+#ifdef _WIN32
+	std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
+	std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
+}
+
+bool console_flush_due(std::chrono::steady_clock::time_point &last,
+                       std::chrono::steady_clock::time_point now)
+{
+	if (last != std::chrono::steady_clock::time_point{} && now - last < progress_gap)
+		return false;
+	last = now;
+	return true;
+}
+
+void console_progress()
+{
+	if (console_flush_due(console.last_flush, std::chrono::steady_clock::now()))
+		std::fflush(stdout);
+}
