@@ -10,14 +10,22 @@ struct console_state {
 };
 static console_state console;
 
+// The buffering of standard output may only be chosen before its first
+// use, so a second run in the same process (a test, a fuzzer) keeps it.
+static bool unheld_stdout()
+{
+#ifdef _WIN32
+	return std::setvbuf(stdout, nullptr, _IONBF, 0) == 0;
+#else
+	return std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ) == 0;
+#endif
+}
+
 void console_start()
 {
+	static const bool chosen = unheld_stdout();
+	(void)chosen;
 	console = {};
-#ifdef _WIN32
-	std::setvbuf(stdout, nullptr, _IONBF, 0);
-#else
-	std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-#endif
 }
 
 bool console_flush_due(std::chrono::steady_clock::time_point &last,
