@@ -25,8 +25,8 @@
 // without a mapping, the stored folder's rest after "X:\" is looked for
 // below the current folder, first whole, then without its first folder, and
 // so on, never the current folder itself ("C:\BBS\DATA\" tries "BBS/DATA/",
-// then "DATA/"). That is decided once per stored folder, and the folder taken
-// is named on standard error; when none is found, or on Windows (where the
+// then "DATA/"). That is decided once per stored folder (dirtext + name up
+// to its last separator) and the folder taken is named on standard error; when none is found, or on Windows (where the
 // stored letter is a drive of its own), the text is used as stored.
 #ifndef HOSTREC_HOSTPATH_H
 #define HOSTREC_HOSTPATH_H
