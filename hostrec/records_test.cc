@@ -99,8 +99,35 @@ static std::string scrambled(std::size_t n)
 	return s;
 }
 
+// Whether an element of kind k may be w bytes wide.
+static bool width_fits(field_kind k, std::size_t w)
+{
+	switch (k) {
+	case field_kind::s8:
+	case field_kind::u8:
+		return w == 1;
+	case field_kind::s16:
+	case field_kind::u16:
+		return w == 2;
+	case field_kind::s32:
+	case field_kind::u32:
+	case field_kind::time:
+	case field_kind::real:
+		return w == 4;
+	case field_kind::bits:
+		return w == 1 || w == 2 || w == 4;
+	case field_kind::text:
+	case field_kind::raw:
+		return w > 0;
+	case field_kind::array:
+	case field_kind::record:
+		break;
+	}
+	return false;
+}
+
 // Marks the bytes of every element of every field, descending into arrays
-// and nested records, and checks each element's width against its kind.
+// and nested records, checking each element's width against its kind.
 static void cover(const record_layout &r, std::size_t base, std::vector<int> &hits)
 {
 	for (const field_info &f : r.fields) {
@@ -117,17 +144,9 @@ static void cover(const record_layout &r, std::size_t base, std::vector<int> &hi
 				continue;
 			}
 			EXPECT_EQ(f.nested, nullptr) << r.name << "." << f.name;
-			switch (f.element) {
-			case field_kind::s8: case field_kind::u8: EXPECT_EQ(width, 1u) << f.name; break;
-			case field_kind::s16: case field_kind::u16: EXPECT_EQ(width, 2u) << f.name; break;
-			case field_kind::s32: case field_kind::u32: case field_kind::time: case field_kind::real:
-				EXPECT_EQ(width, 4u) << f.name;
-				break;
-			case field_kind::bits: EXPECT_TRUE(width == 1 || width == 2 || width == 4) << f.name; break;
-			case field_kind::text: case field_kind::raw: break;
-			case field_kind::array: case field_kind::record: ADD_FAILURE() << r.name << "." << f.name; break;
-			}
-			for (std::size_t b = at; b < at + width && b < hits.size(); b++)
+			EXPECT_TRUE(width_fits(f.element, width)) << r.name << "." << f.name;
+			ASSERT_LE(at + width, hits.size()) << r.name << "." << f.name;
+			for (std::size_t b = at; b < at + width; b++)
 				hits[b]++;
 		}
 	}
