@@ -2,7 +2,7 @@
 
 #include "fixture.h"
 #include "hostfile.h"
-#include "testutil.h"
+#include "testkit.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ureform.h"
 
 #include "fixture.h"
-#include "testutil.h"
+#include "testkit.h"
 #include "textfield.h"
 
 #include <filesystem>
