@@ -110,6 +110,18 @@ bool local_date(std::time_t t, std::tm &out)
 	return localtime_s(&out, &t) == 0;
 }
 
+// The messages that may follow still want the text mode back.
+static bool stdout_raw(const std::string &bytes)
+{
+	std::fflush(stdout);
+	int old = _setmode(_fileno(stdout), _O_BINARY);
+	bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+	ok = std::fflush(stdout) == 0 && ok;
+	if (old != -1)
+		_setmode(_fileno(stdout), old);
+	return ok;
+}
+
 // Windows renames no file that is open: the stream lets go of the file
 // (parked on the null device) for the rename and takes it up again under
 // its new name. Should the file not open again, it is in place all the
@@ -277,6 +289,12 @@ static void reserve_raw(std::FILE *, long long)
 bool local_date(std::time_t t, std::tm &out)
 {
 	return localtime_r(&t, &out) != nullptr;
+}
+
+static bool stdout_raw(const std::string &bytes)
+{
+	bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+	return std::fflush(stdout) == 0 && ok;
 }
 
 static bool rename_open_raw(std::FILE *f, const std::string &tmp, const std::string &path)
@@ -458,4 +476,9 @@ void safe_abandon(std::FILE *f, const std::string &tmp)
 {
 	file_closer()(f);
 	unlink_raw(tmp);
+}
+
+bool stdout_write(const std::string &bytes)
+{
+	return !io_fault(io_op::write, "-") && stdout_raw(bytes);
 }

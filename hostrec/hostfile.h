@@ -133,6 +133,13 @@ bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);
 bool safe_commit_open(std::FILE *f, const std::string &tmp, const std::string &path);
 void safe_abandon(std::FILE *f, const std::string &tmp);
 
+// ---- Standard output ---------------------------------------------------------
+
+// Writes bytes to standard output as they are, also where it is a text
+// stream that would turn LF into CR LF (Windows), and flushes it; false
+// when that fails.
+bool stdout_write(const std::string &bytes);
+
 // ---- The clock ---------------------------------------------------------------
 
 // The local calendar time of t; false when the system cannot tell it.

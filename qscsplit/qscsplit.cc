@@ -1,5 +1,7 @@
 #include "qscsplit.h"
 
+#include "cmdline.h"
+#include "console.h"
 #include "fail.h"
 #include "hostpath.h"
 #include "iofault.h"
@@ -95,6 +97,7 @@ static int split_all()
 	qs.user2 = prepared_user2();
 	for (long long i = 0; i < qs.num; i++) {
 		show_progress(i + 1);
+		console_progress();
 		if (!read_record(qs.f.get(), &qs.user, userrec_len))
 			return fail(qscsplit_failed, "Error reading USER.LST\n");
 		qs.user2 = split_user(qs.user, qs.user2);
@@ -130,4 +133,26 @@ int qscsplit_main()
 	// Closed here, while the buffer it uses is still there.
 	qs.f.reset();
 	return status;
+}
+
+static const cmd_tool tool = {
+	"qscsplit", {}, false, qscsplit_failed,
+	"Usage: qscsplit [OPTION]...\n"
+	"Moves the quick-scan words out of the records of a user list of the\n"
+	"earliest layout (USER.LST) into QSCAN.LST, one 1048-byte record for each\n"
+	"user record. Run it in the BBS's data folder, where USER.LST lies.\n"
+	"\n",
+	"\n"
+	"Exit status: 1 when QSCAN.LST was written (what the BBS's upgrade expects);\n"
+	"2 when nothing usable was written, with a message saying why, or when the\n"
+	"command line was refused.\n",
+};
+
+int qscsplit_command(int argc, char **argv)
+{
+	console_start();
+	cmd_result cmd = cmd_read(tool, argc, argv);
+	if (cmd.action != cmd_action::run)
+		return cmd_act(tool, cmd);
+	return qscsplit_main();
 }

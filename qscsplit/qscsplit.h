@@ -38,5 +38,8 @@ extern qscsplit_state qs;
 
 // The whole run; returns the exit status.
 int qscsplit_main();
+// Reads the command line (help and version only), then runs; returns the
+// exit status.
+int qscsplit_command(int argc, char **argv);
 
 #endif

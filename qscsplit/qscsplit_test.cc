@@ -1,5 +1,6 @@
 #include "qscsplit.h"
 
+#include "cmdline.h"
 #include "fixture.h"
 #include "testkit.h"
 
@@ -194,6 +195,40 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 		o.fsize_limit = limit;
 		EXPECT_EQ(run(o).status, 2) << limit;
 		check_then_rerun("limit " + std::to_string(limit));
+	}
+}
+
+// Help, version and refusals never touch a file.
+TEST_F(QscsplitRun, CommandLines)
+{
+	put_file(at("USER.LST"), records_of(many_users(2)));
+	put_file(at("QSCAN.LST"), "old");
+	std::string before = tree_snapshot(t.root);
+	const std::string usage = "Usage: qscsplit [OPTION]...\n";
+	const std::string version = std::string("qscsplit ") + hosttools_version() + "\n";
+	struct {
+		std::vector<std::string> args;
+		int status;
+		std::string first_line;
+	} cases[] = {
+		{{"--help"}, 0, usage},
+		{{"-h"}, 0, usage},
+		{{"-?"}, 0, usage},
+		{{"/?"}, 0, usage},
+		{{"--version"}, 0, version},
+		{{"--help", "--bogus"}, 0, usage},
+		{{"--bogus"}, 2, "qscsplit: unknown option '--bogus'\n"},
+		{{"-x"}, 2, "qscsplit: unknown option '-x'\n"},
+		{{"--help=x"}, 2, "qscsplit: unknown option '--help=x'\n"},
+		{{"USER.LST"}, 2, "qscsplit: unexpected argument 'USER.LST'\n"},
+		{{"--", "--help"}, 2, "qscsplit: unexpected argument '--help'\n"},
+	};
+	for (const auto &c : cases) {
+		run_result r = run_prog(QSCSPLIT_EXE, c.args, dir);
+		EXPECT_EQ(r.status, c.status) << c.args[0];
+		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << c.args[0];
+		EXPECT_EQ(c.status == 2, r.out.ends_with("Try 'qscsplit --help'.\n")) << c.args[0];
+		EXPECT_EQ(tree_snapshot(t.root), before) << c.args[0];
 	}
 }
 

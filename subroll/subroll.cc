@@ -1,5 +1,7 @@
 #include "subroll.h"
 
+#include "cmdline.h"
+#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
@@ -78,18 +80,73 @@ static std::string dos_text(const std::string &text)
 	return out;
 }
 
-int subroll_main()
+// The page in place of the file at path, or on standard output for "-".
+// A file is written beside the old one and renamed over it only when
+// complete, so a failure leaves the old file, or none, and no part page.
+static bool write_page(const std::string &bytes, const std::string &path)
+{
+	if (path == "-")
+		return stdout_write(bytes);
+	std::string target = host_target(path), tmp;
+	if (host_exists(target) && (!host_is_file(target) || !file_writable(target)))
+		return false;
+	std::FILE *f = safe_create(target, tmp);
+	if (!f)
+		return false;
+	if (!write_record(f, bytes.data(), bytes.size())) {
+		safe_abandon(f, tmp);
+		return false;
+	}
+	return safe_commit(f, tmp, target);
+}
+
+int subroll_run(const std::string &output)
 {
 	sr = subroll_state{};
 	if (host_load("CONFIG.DAT", "r+b", &sr.syscfg, sizeof sr.syscfg) < 0)
 		return fail(exit_trouble, "%s NOT FOUND.\n", "CONFIG.DAT");
 	std::string datadir = field_str(sr.syscfg.datadir);
 	long got = host_load(host_path(datadir, "SUBS.DAT"), "r+b", sr.subboards, sizeof sr.subboards);
-	if (got < 0)
-		return fail(exit_trouble, "%s NOT FOUND.\n", (datadir + "SUBS.DAT").c_str());
+	if (got < 0) {
+		fail(exit_trouble, "%s NOT FOUND.\n", (datadir + "SUBS.DAT").c_str());
+		host_drive_hint(datadir);
+		return exit_trouble;
+	}
 	sr.num_subs = static_cast<int16_t>(got / subboardrec_len);
 	// The page goes out as the host's text stream to the printer sent it.
-	if (!print_bytes(dos_text(listing()), SUBROLL_PRINTER))
+	std::string bytes = dos_text(listing());
+	if (!output.empty()) {
+		if (!write_page(bytes, output))
+			return fail(exit_trouble, "Couldn't write '%s'\n", output.c_str());
+	} else if (!print_bytes(bytes, SUBROLL_PRINTER)) {
 		return fail(exit_trouble, "Cannot access printer\n");
+	}
 	return exit_ok;
+}
+
+enum { opt_output, opt_drive };
+static const cmd_option options[] = {
+	{"output", 'o', "FILE", "write the page to FILE (- for standard output)"},
+	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
+};
+static const cmd_tool tool = {
+	"subroll", options, false, exit_trouble,
+	"Usage: subroll [OPTION]...\n"
+	"Prints the listing of the BBS's message bases (SUBS.DAT in the data folder\n"
+	"that CONFIG.DAT names) on the printer, or with -o into a file.\n"
+	"Run it in the BBS's main folder, where CONFIG.DAT lies.\n"
+	"\n",
+	"\n"
+	"Exit status: 0 when the page was printed or written; 1 when it was not,\n"
+	"with a message saying why, or when the command line was refused.\n",
+};
+
+int subroll_command(int argc, char **argv)
+{
+	console_start();
+	cmd_result cmd = cmd_read(tool, argc, argv);
+	if (cmd.action != cmd_action::run)
+		return cmd_act(tool, cmd);
+	host_set_drives(cmd.values[opt_drive]);
+	return subroll_run(cmd_last(cmd, opt_output));
 }

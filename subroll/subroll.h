@@ -27,7 +27,11 @@ std::string base_row(int i, const subboardrec &sub);
 // the stream turns each line feed into CR LF.
 std::string listing();
 
-// The whole run; returns the exit status.
-int subroll_main();
+// The whole run, the page going to output: the printer for "", standard
+// output for "-", else that file. Returns the exit status.
+int subroll_run(const std::string &output);
+// Reads the command line (help, version, -o, --drive), then runs; returns
+// the exit status.
+int subroll_command(int argc, char **argv);
 
 #endif

@@ -1,5 +1,6 @@
 #include "testkit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -77,6 +79,25 @@ static long long now_us()
 	return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
 
+// The checkout, and with it the built programs, may lie in a folder that
+// only root may enter (root's home), so a run as an unprivileged user
+// starts a copy of the program, made once in a folder of the temporary
+// folder that every user may read and removed when the test program ends.
+static std::string reachable_copy(const std::string &exe)
+{
+	static tmptree copies;
+	static std::map<std::string, std::string> made;
+	auto it = made.find(exe);
+	if (it != made.end())
+		return it->second;
+	std::string to = copies / (std::to_string(made.size()) + "-" + fs::path(exe).filename().string());
+	std::error_code ec;
+	fs::copy_file(exe, to, fs::copy_options::overwrite_existing, ec);
+	chmod(copies.root.c_str(), 0755);
+	chmod(to.c_str(), 0755);
+	return made[exe] = ec ? exe : to;
+}
+
 run_result run_prog(const std::string &exe, const std::vector<std::string> &args,
                     const std::string &cwd, const run_opts &opts)
 {
@@ -98,7 +119,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	for (std::string &s : envs)
 		envp.push_back(s.data());
 	envp.push_back(nullptr);
-	std::string exe_copy = exe;
+	std::string exe_copy = opts.as_nobody && running_as_root() ? reachable_copy(exe) : exe;
 	argv.push_back(exe_copy.data());
 	std::vector<std::string> args_copy = args;
 	for (std::string &s : args_copy)
@@ -408,6 +429,27 @@ bool file_exists(const std::string &path)
 	struct stat st;
 	return lstat(path.c_str(), &st) == 0;
 #endif
+}
+
+std::string tree_snapshot(const std::string &root)
+{
+	std::vector<std::string> entries;
+	std::error_code ec;
+	for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+	     it.increment(ec)) {
+		std::string rel = fs::relative(it->path(), root, ec).generic_string();
+		if (it->is_symlink(ec))
+			entries.push_back(rel + " -> " + fs::read_symlink(it->path(), ec).generic_string());
+		else if (it->is_directory(ec))
+			entries.push_back(rel + "/");
+		else
+			entries.push_back(rel + ": " + read_file(it->path().string()));
+	}
+	std::sort(entries.begin(), entries.end());
+	std::string all;
+	for (const std::string &e : entries)
+		all += e + "\n";
+	return all;
 }
 
 owner_ids owner_of(const std::string &path)

@@ -11,7 +11,8 @@
 // run_prog fail with status -1 and a message saying so, never pass quietly.
 struct run_opts {
 	long long fsize_limit = -1;  // RLIMIT_FSIZE in bytes; SIGXFSZ is ignored
-	bool as_nobody = false;      // drop to an unprivileged user first
+	bool as_nobody = false;      // drop to an unprivileged user first, and run
+	                             // a copy of exe that this user can reach
 	std::string path_prepend;    // folder put in front of PATH
 	std::string path_set;        // when set, PATH is exactly this
 	long kill_after_us = -1;     // SIGKILL the process after this delay
@@ -72,6 +73,11 @@ struct tmptree {
 // Files are written with put_file() of the fixture builder (fixture.h).
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
+
+// Every entry below root as one text, each file with its bytes, sorted by
+// path: two snapshots are equal when nothing below root was created,
+// removed or changed.
+std::string tree_snapshot(const std::string &root);
 
 // The owner and group of path itself (a link's own, not its target's);
 // -1 where the system keeps none.
