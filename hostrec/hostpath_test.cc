@@ -67,11 +67,11 @@ TEST_F(HostPathTree, NewFilesTakeAnExistingVariantsSpelling)
 	EXPECT_EQ(host_new("MISSING/USER.QSC"), "MISSING/USER.QSC");
 }
 
+#ifndef _WIN32
 // A file that is a symbolic link is replaced where its target lies, so
 // the link stays; relative links are read from the link's folder.
 TEST_F(HostPathTree, LinksAreReplacedAtTheirTargets)
 {
-	SKIP_WITHOUT(posix_files);
 	put_file("keep/real.lst", "x");
 	make_folder("data");
 	ASSERT_EQ(symlink("../keep/real.lst", "data/qscan.lst"), 0);
@@ -94,6 +94,7 @@ TEST_F(HostPathTree, LinksAreReplacedAtTheirTargets)
 	EXPECT_EQ(host_target("data/qscan.lst"), "data/../keep/real.lst");
 	EXPECT_EQ(host_find("DATA/QSCAN.LST"), "data/qscan.lst");   // read through the link as it is
 }
+#endif
 
 #ifdef _WIN32
 // Windows ignores the case of names itself: a file is found, and replaced,
