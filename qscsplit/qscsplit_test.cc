@@ -253,6 +253,18 @@ TEST_F(QscsplitRun, QscanLstKeepsTheOwnerOfTheBbs)
 	struct stat st;
 	ASSERT_EQ(stat(at("QSCAN.LST").c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+	// A user who may not give files away replaces it all the same, as its
+	// own, and says nothing of it.
+	SKIP_WITHOUT(drop_privileges);
+	run_opts nobody;
+	nobody.as_nobody = true;
+	chmod(at("QSCAN.LST").c_str(), 0666);
+	run_result r = run(nobody);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "\rProcessing User 1 of 2...\rProcessing User 2 of 2...\r");
+	EXPECT_FALSE(owner_of(at("QSCAN.LST")) == bbs);
+	EXPECT_EQ(read_file(at("QSCAN.LST")), expected_file(users));
 }
 
 // A QSCAN.LST that is a symbolic link stays one: the new list is written

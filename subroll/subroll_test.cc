@@ -289,8 +289,11 @@ TEST_F(SubrollRun, PageIntoAFile)
 	// Windows: the test's reader takes CR LF back to LF, as for every
 	// program's text output; the page itself is written unchanged.
 	if (missing_feature(test_feature::print_command)) {
-		for (std::size_t at; (at = page.find("\r\n")) != std::string::npos;)
-			page.erase(at, 1);
+		std::string read_back;
+		for (std::size_t i = 0; i < page.size(); i++)
+			if (!(page[i] == '\r' && i + 1 < page.size() && page[i + 1] == '\n'))
+				read_back += page[i];
+		page = read_back;
 	}
 	EXPECT_EQ(r.out, page);
 	EXPECT_FALSE(file_exists(t / "bbs/-"));
