@@ -17,7 +17,17 @@
 //              existing case variant if there is one, else the name as given.
 //
 // Messages always show the path as the program built it from the stored
-// text, not the spelling found on disk. Drive letters are not interpreted.
+// text, not the spelling found on disk.
+//
+// Drive letters: host_path reads a stored text that begins with a letter
+// and ':' through the mapping given with host_set_drives ("C:=/srv/dos/c"
+// makes "C:\BBS\DATA\" the folder "/srv/dos/c/BBS/DATA/"). For a letter
+// without a mapping, the stored folder's rest after "X:\" is looked for
+// below the current folder, first whole, then without its first folder, and
+// so on, never the current folder itself ("C:\BBS\DATA\" tries "BBS/DATA/",
+// then "DATA/"). That is decided once per stored folder (dirtext + name up
+// to its last separator) and the folder taken is named on standard error; when none is found, or on Windows (where the
+// stored letter is a drive of its own), the text is used as stored.
 #ifndef HOSTREC_HOSTPATH_H
 #define HOSTREC_HOSTPATH_H
 
@@ -43,5 +53,20 @@ bool host_is_file(const std::string &path);
 
 // True when anything at all exists under path.
 bool host_exists(const std::string &path);
+
+// A value of --drive: a letter of either case, ":=", a folder ("C:=/x").
+bool host_drive_ok(const std::string &value);
+
+// Starts a run's drive mapping from the --drive values (each passing
+// host_drive_ok; for a letter given twice, the last counts) and forgets
+// the folders decided for the run before.
+void host_set_drives(const std::vector<std::string> &values);
+
+// The letter that stored text begins with when no --drive maps it, else 0.
+// A tool that does not find a file under such a text says so after its
+// message: host_drive_hint prints "(a drive letter: give its folder with
+// --drive C:=FOLDER)" on standard output then, and nothing otherwise.
+char host_unmapped_drive(const std::string &stored);
+void host_drive_hint(const std::string &stored);
 
 #endif

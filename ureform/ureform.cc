@@ -3,6 +3,7 @@
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
+#include "record_fields.h"
 #include "textfield.h"
 
 #include <algorithm>
@@ -79,20 +80,11 @@ int c_check_old_struct()
 	int16_t len = syscfg.userreclen;
 	if (len != 0 && len != userrec_len && len != short_userrec_len)
 		return 1;
-	const struct {
-		int16_t got;
-		std::size_t at;
-	} offsets[] = {
-		{syscfg.waitingoffset, offsetof(olduserrec2, waiting)},
-		{syscfg.inactoffset, offsetof(olduserrec2, inact)},
-		{syscfg.sysstatusoffset, offsetof(olduserrec2, sysstatus)},
-		{syscfg.fuoffset, offsetof(olduserrec2, forwardusr)},
-		{syscfg.fsoffset, offsetof(olduserrec2, forwardsys)},
-		{syscfg.fnoffset, offsetof(olduserrec2, net_num)},
-	};
-	for (const auto &o : offsets)
-		if (o.got != 0 && o.got != static_cast<int16_t>(o.at))
+	for (const user_offset_field &u : user_offset_fields) {
+		int16_t got = user_offset(syscfg, u);
+		if (got != 0 && got != u.field_at)
 			return 1;
+	}
 	return 0;
 }
 
@@ -332,12 +324,7 @@ static int write_config()
 			return fail(ureform_trouble, "Couldn't read '%s'\n", "CONFIG.DAT");
 	}
 	syscfg.userreclen = userrec_len;
-	syscfg.waitingoffset = offsetof(userrec, waiting);
-	syscfg.inactoffset = offsetof(userrec, inact);
-	syscfg.sysstatusoffset = offsetof(userrec, sysstatus);
-	syscfg.fuoffset = offsetof(userrec, forwardusr);
-	syscfg.fsoffset = offsetof(userrec, forwardsys);
-	syscfg.fnoffset = offsetof(userrec, net_num);
+	set_user_offsets(syscfg);
 	file_ptr f{safe_create(ur.cfd, ur.cft)};
 	if (!f)
 		return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");

@@ -1,6 +1,7 @@
 #include "ureform.h"
 
 #include "fixture.h"
+#include "record_fields.h"
 #include "testutil.h"
 #include "textfield.h"
 
@@ -120,12 +121,7 @@ struct bbs_files {
 		c.max_dirs = c.max_dirs ? c.max_dirs : 64;
 		c.qscn_len = static_cast<uint16_t>(4 * (1 + (c.max_dirs + 31) / 32 + (c.max_subs + 31) / 32 + c.max_subs));
 		c.userreclen = 917;
-		c.waitingoffset = 508;
-		c.inactoffset = 470;
-		c.sysstatusoffset = 705;
-		c.fuoffset = 515;
-		c.fsoffset = 517;
-		c.fnoffset = 784;
+		set_user_offsets(c);
 		return bytes_of(c) + cfg_tail;
 	}
 };
@@ -226,16 +222,19 @@ TEST(UreformSetup, LayoutTest)
 	} cases[] = {
 		{offsetof(configrec, userreclen), 917, 0},     {offsetof(configrec, userreclen), 700, 0},
 		{offsetof(configrec, userreclen), 0, 0},       {offsetof(configrec, userreclen), 1024, 1},
-		{offsetof(configrec, waitingoffset), 0, 0},    {offsetof(configrec, waitingoffset), 509, 1},
-		{offsetof(configrec, inactoffset), 471, 1},    {offsetof(configrec, sysstatusoffset), 0, 0},
-		{offsetof(configrec, sysstatusoffset), 704, 1}, {offsetof(configrec, fuoffset), 516, 1},
-		{offsetof(configrec, fsoffset), 0, 0},         {offsetof(configrec, fnoffset), 785, 1},
 	};
 	for (const auto &c : cases) {
 		ur.syscfg = sample_config_users("DATA\\", 64, 64);
 		std::memcpy(reinterpret_cast<char *>(&ur.syscfg) + c.field, &c.value, sizeof c.value);
 		EXPECT_EQ(c_check_old_struct(), c.result) << c.field << " " << c.value;
 	}
+	// Each user-record offset field: unset or right passes, one byte off either way fails.
+	for (const user_offset_field &u : user_offset_fields)
+		for (int16_t value : {int16_t(0), u.field_at, int16_t(u.field_at - 1), int16_t(u.field_at + 1)}) {
+			ur.syscfg = sample_config_users("DATA\\", 64, 64);
+			set_user_offset(ur.syscfg, u, value);
+			EXPECT_EQ(c_check_old_struct(), value == 0 || value == u.field_at ? 0 : 1) << u.setting << " " << value;
+		}
 }
 
 // ---- whole runs ------------------------------------------------------------
