@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sys/stat.h>
 
@@ -156,6 +157,22 @@ std::string host_path(const std::string &dirtext, const std::string &name)
 	std::string p = dirtext + name;
 	int d = drive_of(p);
 	return d < 0 ? slashed(std::move(p)) : drive_path(p, d);
+}
+
+std::string host_target(const std::string &path)
+{
+	enum { most_links = 40 };   // as many as the kernel follows
+	std::filesystem::path at = path;
+	for (int n = 0; n < most_links; n++) {
+		std::error_code ec;
+		if (!std::filesystem::is_symlink(at, ec))
+			return at.string();
+		std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+		if (ec)
+			return path;
+		at = to.is_absolute() ? to : at.parent_path() / to;
+	}
+	return path;
 }
 
 bool host_exists(const std::string &path)

@@ -41,6 +41,12 @@ std::string host_find(const std::string &path);
 
 std::string host_new(const std::string &path);
 
+// The file that path finally points to when path is a symbolic link (a
+// relative link read from the link's folder; the target need not exist);
+// else path itself. A loop of links gives path itself too, which then
+// fails to open.
+std::string host_target(const std::string &path);
+
 // The entries of a folder (without "." and ".."), sorted; empty when the
 // folder cannot be read. For programs that look up many names in one folder.
 std::vector<std::string> host_list(const std::string &dir);

@@ -1,5 +1,7 @@
 #include "ureform.h"
 
+#include "cmdline.h"
+#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
@@ -30,6 +32,26 @@ static std::string disk(const std::string &shown)
 	return host_path("", shown);
 }
 
+// The spelling on disk of a file that goes beside the user list (USER.NEW,
+// USER.OLD): in the folder of the file that USER.LST is, a link followed,
+// so that the renames stay in one folder and a linked list keeps its link.
+static std::string beside_list(const std::string &shown)
+{
+	std::string own = disk(shown), list = host_find(disk(ur.oun));
+	if (list.empty())
+		return host_new(own);
+	list = host_target(list);
+	std::size_t at = list.find_last_of("/\\"), own_at = own.find_last_of("/\\");
+	return host_new((at == std::string::npos ? "" : list.substr(0, at + 1)) +
+	                (own_at == std::string::npos ? own : own.substr(own_at + 1)));
+}
+
+// CONFIG.DAT on disk, a link followed.
+static std::string config_disk()
+{
+	return host_target(host_new("CONFIG.DAT"));
+}
+
 int c_setup()
 {
 	ur = ureform_state{};
@@ -46,6 +68,7 @@ int c_setup()
 	} else {
 		std::printf("CONFIG.DAT not found; run in main BBS dir.\n");
 	}
+	ur.stored_qscn_len = syscfg.qscn_len;
 	if (syscfg.max_subs == 0)
 		syscfg.max_subs = default_max_subs;
 	if (syscfg.max_dirs == 0)
@@ -72,6 +95,11 @@ int exist(const std::string &s)
 int c_check()
 {
 	return host_find(disk(ur.qfn)).empty() ? 0 : 1;
+}
+
+int c_check_converted_before()
+{
+	return ur.stored_qscn_len == ur.qfl_need && host_is_file(beside_list(ur.sun)) ? 1 : 0;
 }
 
 int c_check_old_struct()
@@ -198,6 +226,15 @@ void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn)
 		ur.qsc_p[k] = qscn->qscnptr[k];
 }
 
+// An old file that will not open; a drive letter that no --drive maps may
+// be why.
+static int unopened(const std::string &shown)
+{
+	std::printf("Couldn't open '%s'\n", shown.c_str());
+	host_drive_hint(shown);
+	return ureform_trouble;
+}
+
 // Opens the two old files and creates the two new ones. A failure closes
 // what it opened; USER.NEW, once created, stays (the next run empties it).
 static int c_open()
@@ -206,13 +243,13 @@ static int c_open()
 	ureform_buffers &b = *ur.buffers;
 	file_ptr ouf{host_open(disk(ur.oun), "rb")};
 	if (!ouf)
-		return fail(ureform_trouble, "Couldn't open '%s'\n", ur.oun.c_str());
+		return unopened(ur.oun);
 	std::setvbuf(ouf.get(), b.ou, _IOFBF, sizeof b.ou);
 	file_ptr qsf{host_open(disk(ur.qsn), "rb")};
 	if (!qsf)
-		return fail(ureform_trouble, "Couldn't open '%s'\n", ur.qsn.c_str());
+		return unopened(ur.qsn);
 	std::setvbuf(qsf.get(), b.qs, _IOFBF, sizeof b.qs);
-	std::string oud = host_find(disk(ur.oun)), nud = host_new(disk(ur.nun));
+	std::string oud = host_target(host_find(disk(ur.oun))), nud = beside_list(ur.nun);
 	file_ptr nuf{file_open(nud, "w+b")};
 	if (!nuf)
 		return fail(ureform_trouble, "Couldn't create '%s'\n", ur.nun.c_str());
@@ -251,8 +288,10 @@ static int c_convert()
 	// read as zero in every record.
 	std::memset(&old, 0, sizeof old);
 	for (long long i = 0; i < nu; i++) {
-		if (i % 10 == 0)
+		if (i % 10 == 0) {
 			std::printf("%lld/%lld\r", i, nu);
+			console_progress();
+		}
 		if (i == 0) {
 			static const userrec blank{};
 			std::fill(ur.qsc.begin(), ur.qsc.end(), 0);
@@ -308,7 +347,7 @@ static int c_finish_files()
 static int write_config()
 {
 	configrec &syscfg = ur.syscfg;
-	ur.cfd = host_new("CONFIG.DAT");
+	ur.cfd = config_disk();
 	std::string tail;
 	if (host_exists(ur.cfd)) {
 		if (!file_writable(ur.cfd))
@@ -345,6 +384,7 @@ static bool copy_file(const std::string &from, const std::string &to)
 	file_ptr out{in ? file_open(to, "wb") : nullptr};
 	if (!out)
 		return false;
+	file_keep_attrs(out.get(), from);
 	static char buf[1 << 16];
 	long n;
 	while ((n = read_some(in.get(), buf, sizeof buf)) > 0)
@@ -360,7 +400,7 @@ static int save_old_list()
 {
 	const char *oun = ur.oun.c_str(), *sun = ur.sun.c_str();
 	std::string sut_shown = ur.sun + ".$$$";
-	ur.sud = host_new(disk(ur.sun));
+	ur.sud = beside_list(ur.sun);
 	ur.sut = ur.sud + ".$$$";
 	if (!host_remove(ur.sut))
 		return fail(ureform_trouble, "Couldn't remove '%s'\n", sut_shown.c_str());
@@ -452,20 +492,44 @@ bool c_old_to_new1()
 // before that rename), so what is left is to give them their names.
 static int c_resume()
 {
-	std::string cfd = host_new("CONFIG.DAT"), cft = cfd + ".$$$";
+	std::string cfd = config_disk(), cft = cfd + ".$$$";
 	if (!host_is_file(cft))
 		return ureform_ok;
 	std::printf("Finishing the conversion that was interrupted.\n");
-	std::string nud = host_find(disk(ur.nun));
-	if (!nud.empty() && !host_replace(nud, host_new(disk(ur.oun))))
+	std::string nud = beside_list(ur.nun), oud = host_find(disk(ur.oun));
+	if (host_is_file(nud) && !host_replace(nud, oud.empty() ? host_new(disk(ur.oun)) : host_target(oud)))
 		return unfinished(ur.nun, ur.oun);
 	if (!host_replace(cft, cfd))
 		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT");
 	return ureform_ok;
 }
 
-int ureform_main()
+static const cmd_option options[] = {
+	{"drive", 0, "X:=FOLDER", "a folder stored on drive X: is read from FOLDER", true, host_drive_ok},
+};
+
+static const cmd_tool tool = {
+	"ureform", options, false, ureform_trouble,
+	"Usage: ureform [--drive X:=FOLDER]...\n"
+	"Converts the BBS's user list (USER.LST in the middle layout) and QSCAN.LST\n"
+	"to the new1 layout: writes the new USER.LST and USER.QSC, keeps the old list\n"
+	"as USER.OLD and records the new settings in CONFIG.DAT. It converts once:\n"
+	"USER.QSC marks a converted list.\n"
+	"Run it from the BBS's main folder, where CONFIG.DAT lies, never while the BBS\n"
+	"is running.\n"
+	"\n",
+	"\n"
+	"Exit status: 0 when the list is converted (by this run or before), 1 when\n"
+	"anything else happened.\n",
+};
+
+int ureform_main(int argc, char **argv)
 {
+	console_start();
+	cmd_result cmd = cmd_read(tool, argc, argv);
+	if (cmd.action != cmd_action::run)
+		return cmd_act(tool, cmd);
+	host_set_drives(cmd.values[0]);
 	if (c_setup() != ureform_ok)
 		return ureform_trouble;
 	if (exist(ur.qfn) && c_check()) {
@@ -473,6 +537,10 @@ int ureform_main()
 			return ureform_trouble;
 		std::printf("Your userrec is already in the new1 format.\n");
 		return ureform_ok;
+	}
+	if (c_check_converted_before()) {
+		std::printf("USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n");
+		return fail(ureform_trouble, "Restore USER.QSC, or move USER.OLD away to convert again.\n");
 	}
 	if (c_check_old_struct()) {
 		std::printf("Your current userrec format is unknown.\n");

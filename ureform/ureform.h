@@ -31,6 +31,7 @@ struct ureform_buffers {
 struct ureform_state {
 	configrec syscfg;            // CONFIG.DAT as loaded, then as it is stored
 	std::string oun, nun, qfn, sun, qsn;   // USER.LST .NEW .QSC .OLD, QSCAN.LST, as shown
+	uint16_t stored_qscn_len;    // qscn_len as CONFIG.DAT held it
 	unsigned long qfl_need;      // 4 x (S + Ws + Wd + 1), before it is cut to 16 bits
 	uint16_t qfl;                // length of a USER.QSC record
 	unsigned wd, ws;             // directory and bit words of a USER.QSC record
@@ -57,6 +58,9 @@ int c_setup();
 int exist(const std::string &s);
 // 1 when anything at all exists under qfn, else 0.
 int c_check();
+// 1 when USER.QSC is gone but USER.OLD and the stored qscn_len show that
+// the list was converted already, else 0.
+int c_check_converted_before();
 // 0 when syscfg describes a user-record layout this program reads, else 1.
 int c_check_old_struct();
 // Converts the user list and the quick-scan file; true once it ran to its
@@ -69,7 +73,7 @@ userrec convert_user(const olduserrec2 &old);
 // record (nullptr when the user has none).
 void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn);
 
-// The whole run; returns the exit status.
-int ureform_main();
+// The whole run with the program's arguments; returns the exit status.
+int ureform_main(int argc, char **argv);
 
 #endif

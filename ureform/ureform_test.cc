@@ -1,5 +1,6 @@
 #include "ureform.h"
 
+#include "cmdline.h"
 #include "fixture.h"
 #include "record_fields.h"
 #include "testkit.h"
@@ -137,6 +138,18 @@ static bbs_files some_users(int n, uint16_t subs = 64, uint16_t dirs = 64)
 	return b;
 }
 
+// Every file of a tree and its bytes.
+using tree_state = std::map<std::string, std::string>;
+
+static tree_state tree_of(const std::string &root)
+{
+	tree_state s;
+	for (const auto &e : std::filesystem::recursive_directory_iterator(root))
+		if (e.is_regular_file())
+			s[std::filesystem::relative(e.path(), root).generic_string()] = read_file(e.path().string());
+	return s;
+}
+
 struct UreformRun : testing::Test {
 	tmptree t;
 	std::string main = t / "bbs";
@@ -148,7 +161,10 @@ struct UreformRun : testing::Test {
 		put_file(at("USER.LST"), b.user_lst());
 		put_file(at("QSCAN.LST"), records_of(b.qscans));
 	}
-	run_result run(run_opts o = {}) { return run_prog(UREFORM_EXE, {}, main, o); }
+	run_result run(run_opts o = {}, const std::vector<std::string> &args = {})
+	{
+		return run_prog(UREFORM_EXE, args, main, o);
+	}
 	// A run of the test build with the I/O call that fault names failing.
 	run_result run_faulty(const std::string &fault)
 	{
@@ -630,18 +646,6 @@ TEST_F(UreformRun, CountsPastSixteenBits)
 
 // ---- failing I/O calls -----------------------------------------------------
 
-// Every file of the BBS tree and its bytes.
-using tree_state = std::map<std::string, std::string>;
-
-static tree_state tree_of(const std::string &root)
-{
-	tree_state s;
-	for (const auto &e : std::filesystem::recursive_directory_iterator(root))
-		if (e.is_regular_file())
-			s[std::filesystem::relative(e.path(), root).generic_string()] = read_file(e.path().string());
-	return s;
-}
-
 // A tree to fail calls in: a CONFIG.DAT with bytes after the record, and a
 // USER.OLD of an earlier conversion that the run replaces.
 static bbs_files fault_tree()
@@ -810,4 +814,172 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		EXPECT_EQ(tree_of(main), after) << why;
 	}
 	EXPECT_EQ(ops, (std::set<std::string>{"read", "write", "flush", "sync", "close", "rename", "remove"}));
+}
+
+// ---- the command line --------------------------------------------------------
+
+TEST_F(UreformRun, CommandLinesThatDoNotConvert)
+{
+	const std::string usage = "Usage: ureform [--drive X:=FOLDER]...\n";
+	const std::string version = std::string("ureform ") + hosttools_version() + "\n";
+	const struct {
+		std::vector<std::string> args;
+		int status;
+		std::string first_line;
+	} cases[] = {
+		{{"--help"}, 0, usage},
+		{{"-h"}, 0, usage},
+		{{"-?"}, 0, usage},
+		{{"/?"}, 0, usage},
+		{{"--drive", "C:=/x", "--help"}, 0, usage},
+		{{"--version"}, 0, version},
+		{{"--bogus"}, 1, "ureform: unknown option '--bogus'\n"},
+		{{"-x"}, 1, "ureform: unknown option '-x'\n"},
+		{{"extra"}, 1, "ureform: unexpected argument 'extra'\n"},
+		{{"--drive", "C:=/x", "extra"}, 1, "ureform: unexpected argument 'extra'\n"},
+		{{"--", "--help"}, 1, "ureform: unexpected argument '--help'\n"},
+		{{"--drive", "C=/x"}, 1, "ureform: bad value for --drive: 'C=/x'\n"},
+		{{"--drive", "1:=/x"}, 1, "ureform: bad value for --drive: '1:=/x'\n"},
+		{{"--drive=C:="}, 1, "ureform: bad value for --drive: 'C:='\n"},
+		{{"--drive"}, 1, "ureform: bad value for --drive: ''\n"},
+	};
+	bbs_files b = some_users(3);
+	put(b);
+	const tree_state before = tree_of(main);
+	for (const auto &c : cases) {
+		std::string why = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+		run_result r = run({}, c.args);
+		EXPECT_EQ(r.status, c.status) << why;
+		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << why;
+		if (c.status != 0) {
+			EXPECT_TRUE(r.out.ends_with("\nTry 'ureform --help'.\n")) << why;
+		}
+		EXPECT_TRUE(tree_of(main) == before) << why;
+	}
+}
+
+// A data folder stored with a drive letter: --drive says where the drive
+// lies, and the files are read and written there; without it, the folder
+// is looked for below the main folder.
+TEST_F(UreformRun, DriveLetters)
+{
+	bbs_files b = some_users(3);
+	field_put(b.cfg.datadir, "C:\\BBS\\DATA\\");
+	data = t / "dos-c/BBS/DATA";
+	put(b);
+	EXPECT_EQ(run({}, {"--drive", "c:=" + t / "dos-c"}).out, "0/3\r\nDone.\nUserlist converted.\n");
+	expect_converted(b);
+	EXPECT_FALSE(file_exists(main + "/DATA"));
+
+	// With no --drive the folder found below the main folder is taken.
+	SKIP_WITHOUT(posix_files);
+	std::filesystem::remove_all(main);
+	data = main + "/DATA";
+	put(b);
+	EXPECT_EQ(run().out, "0/3\r\nDone.\nUserlist converted.\n");
+	expect_converted(b);
+
+	// None there: the message names the path as stored, and the letter.
+	std::filesystem::remove_all(main);
+	put_file(main + "/CONFIG.DAT", b.config_dat());
+	run_result r = run();
+	EXPECT_EQ(r.out, "Couldn't open 'C:\\BBS\\DATA\\USER.LST'\n"
+	                 "(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
+}
+
+// ---- a list converted before ---------------------------------------------------
+
+// USER.QSC gone, but USER.OLD there and CONFIG.DAT's record length the one
+// this run would write: a second conversion would overwrite the only copy
+// of the original list, so the run stops, writing nothing.
+TEST_F(UreformRun, AConvertedListIsNotConvertedTwice)
+{
+	const std::string guard = "USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n"
+	                          "Restore USER.QSC, or move USER.OLD away to convert again.\n";
+	const std::string converts = "0/3\r\nDone.\nUserlist converted.\n";
+	const std::string unknown = "Your current userrec format is unknown.\ntry running convert.exe first,\n";
+	const struct {
+		const char *what;
+		bool user_old, user_qsc;
+		uint16_t qscn_len;           // as CONFIG.DAT holds it
+		int16_t waitingoffset;
+		std::string out;
+		int status;
+	} cases[] = {
+		{"backup and length", true, false, 276, 508, guard, 1},
+		{"before the layout test", true, false, 276, 509, guard, 1},
+		{"no USER.OLD", false, false, 276, 508, converts, 0},
+		{"qscn_len 0", true, false, 0, 508, converts, 0},
+		{"qscn_len of 254 bases", true, false, 1060, 508, converts, 0},
+		{"another geometry, unknown layout", true, false, 1060, 509, unknown, 1},
+		{"USER.QSC there", true, true, 276, 508, "Your userrec is already in the new1 format.\n", 0},
+	};
+	for (const auto &c : cases) {
+		std::filesystem::remove_all(main);
+		bbs_files b = some_users(3);
+		b.cfg.qscn_len = c.qscn_len;
+		b.cfg.waitingoffset = c.waitingoffset;
+		put(b);
+		if (c.user_old)
+			put_file(at("USER.OLD"), "the original list");
+		if (c.user_qsc)
+			put_file(at("USER.QSC"), "");
+		const tree_state before = tree_of(main);
+		run_result r = run();
+		EXPECT_EQ(r.out, c.out) << c.what;
+		EXPECT_EQ(r.status, c.status) << c.what;
+		if (c.status != 0 || c.out != converts) {
+			EXPECT_TRUE(tree_of(main) == before) << c.what;
+		}
+	}
+
+	// The case it is there for: a converted list whose USER.QSC was deleted.
+	std::filesystem::remove_all(main);
+	bbs_files b = some_users(3);
+	put(b);
+	ASSERT_EQ(run().status, 0);
+	std::filesystem::remove(at("USER.QSC"));
+	const tree_state before = tree_of(main);
+	run_result r = run();
+	EXPECT_EQ(r.out, guard);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(tree_of(main) == before);
+}
+
+// ---- files that are links ----------------------------------------------------
+
+// USER.LST and CONFIG.DAT as symbolic links into other folders: the links
+// stay, their targets get the new content, and the old list is kept as
+// USER.OLD beside its target.
+TEST_F(UreformRun, LinkedListAndConfigurationKeepTheirLinks)
+{
+	SKIP_WITHOUT(posix_files);
+	bbs_files b = some_users(3);
+	b.cfg_tail = "tail";
+	put(b);
+	std::string lists = t / "lists", etc = t / "etc";
+	put_file(lists + "/users.dat", b.user_lst());
+	put_file(etc + "/config.dat", b.config_dat());
+	std::filesystem::remove(at("USER.LST"));
+	std::filesystem::remove(main + "/CONFIG.DAT");
+	std::filesystem::create_symlink("../../lists/users.dat", at("USER.LST"));
+	std::filesystem::create_symlink(etc + "/config.dat", main + "/CONFIG.DAT");
+
+	EXPECT_EQ(run().out, "0/3\r\nDone.\nUserlist converted.\n");
+	EXPECT_TRUE(std::filesystem::is_symlink(at("USER.LST")));
+	EXPECT_TRUE(std::filesystem::is_symlink(main + "/CONFIG.DAT"));
+	EXPECT_EQ(read_file(lists + "/users.dat"), b.new_lst());
+	EXPECT_EQ(read_file(lists + "/USER.OLD"), b.user_lst());
+	EXPECT_EQ(read_file(etc + "/config.dat"), b.new_config());
+	EXPECT_EQ(read_file(at("USER.QSC")), b.user_qsc());
+	EXPECT_EQ(tree_of(lists).size(), 2u);
+	EXPECT_EQ(tree_of(etc).size(), 1u);
+	EXPECT_FALSE(file_exists(at("USER.OLD")));
+	EXPECT_FALSE(file_exists(at("USER.NEW")));
+
+	// The guard finds USER.OLD where the conversion put it.
+	std::filesystem::remove(at("USER.QSC"));
+	EXPECT_TRUE(run().out.starts_with("USER.QSC is missing"));
 }
