@@ -796,7 +796,7 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		ops.insert(line.substr(0, line.find(' ')));
 		// The file's last name, without the temporary suffix.
 		std::string name = line.substr(line.find_last_of("/\\ ") + 1);
-		name = name.substr(0, std::min(name.find(".$$$"), name.find('\n')));
+		name = name.substr(0, std::min(name.find(".$$$"), name.find_first_of("\r\n")));
 		EXPECT_EQ(r.status, 1) << why;
 		EXPECT_NE(r.out.substr(r.out.rfind('\r') + 1).find(name), std::string::npos) << why << r.out;
 		tree_state now = tree_of(main);
