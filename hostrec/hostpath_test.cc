@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "testkit.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -231,3 +232,27 @@ TEST_F(HostDriveTree, WindowsTakesUnmappedLettersAsTheyAre)
 	EXPECT_EQ(host_path("C:\\BBS\\DATA\\", "USER.LST"), "C:/BBS/DATA/USER.LST");
 }
 #endif
+
+TEST_F(HostPathTree, LinksLeadToTheFileTheyPointTo)
+{
+	SKIP_WITHOUT(posix_files);
+	put_file("real/USER.LST", "list");
+	std::filesystem::create_directory("DATA");
+	const struct {
+		const char *link, *to, *target;
+	} cases[] = {
+		{"DATA/REL.LST", "../real/USER.LST", "DATA/../real/USER.LST"},   // from the link's folder
+		{"TWICE.LST", "DATA/REL.LST", "DATA/../real/USER.LST"},          // a link to a link
+		{"DANGLING.LST", "real/NONE.LST", "real/NONE.LST"},
+		{"LOOP.LST", "LOOP.LST", "LOOP.LST"},
+	};
+	for (const auto &c : cases)
+		std::filesystem::create_symlink(c.to, c.link);
+	for (const auto &c : cases)
+		EXPECT_EQ(host_target(c.link), c.target) << c.link;
+	EXPECT_EQ(host_target("real/USER.LST"), "real/USER.LST");
+	EXPECT_EQ(host_target("NOTHING"), "NOTHING");
+	std::string abs = t.root + "/real/USER.LST";
+	std::filesystem::create_symlink(abs, "ABS.LST");
+	EXPECT_EQ(host_target("ABS.LST"), abs);
+}
