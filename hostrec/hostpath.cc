@@ -137,7 +137,7 @@ static std::string drive_path(const std::string &p, int d)
 		if (to_ends && rest_starts)
 			rest.erase(0, 1);
 		else if (!to_ends && !rest_starts && !rest.empty())
-			rest.insert(0, "/");        // "C:DATA\" is taken from the drive's top
+			rest = "/" + rest;          // "C:DATA\" is taken from the drive's top
 		return to + slashed(rest);
 	}
 #ifdef _WIN32

@@ -89,8 +89,9 @@ owner_ids owner_of(const std::string &path);
 // Gives path itself that owner and group; false when refused.
 bool set_owner(const std::string &path, owner_ids ids);
 
-// For benchmarks: runs exe in cwd with its standard output thrown away and
-// returns the seconds from its start to its end.
+// For benchmarks: runs exe in cwd with its standard output going into a
+// pipe that is drained and thrown away, and returns the seconds from its
+// start to its end.
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd);
 
