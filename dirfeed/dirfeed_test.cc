@@ -2,7 +2,7 @@
 
 #include "fixture.h"
 #include "hostfile.h"
-#include "testutil.h"
+#include "testkit.h"
 #include "textfield.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Any bytes as a text field and as stored folder text: field_str never reads
-// past its field, and host_path keeps every byte but the separators.
+// past its field, and host_path keeps every byte but the separators of a
+// text without a drive letter.
 #include "hostpath.h"
 #include "textfield.h"
 
@@ -41,8 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 
 	// The stored folder text and a file name, split at the middle.
 	std::string dirtext(rest, rn / 2), name(rest + rn / 2, rn - rn / 2);
+	// A text that begins with a drive letter may be read as another folder.
 	std::string p = host_path(dirtext, name);
-	if (p.size() != dirtext.size() + name.size() || p.find('\\') != std::string::npos)
+	if (p.find('\\') != std::string::npos)
+		std::abort();
+	std::string joined = dirtext + name;
+	if (host_unmapped_drive(joined))
+		return 0;
+	if (p.size() != joined.size())
 		std::abort();
 	for (std::size_t i = 0; i < p.size(); i++) {
 		char want = i < dirtext.size() ? dirtext[i] : name[i - dirtext.size()];

@@ -1,7 +1,7 @@
 #include "hostfolder.h"
 
 #include "fixture.h"
-#include "testutil.h"
+#include "testkit.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,12 +1,15 @@
 #include "hostpath.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <sys/stat.h>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <unistd.h>
 #endif
 
 static bool same_nocase(const std::string &a, const std::string &b)
@@ -25,11 +28,135 @@ static bool same_nocase(const std::string &a, const std::string &b)
 	return true;
 }
 
+// The drive letters of one run.
+struct drive_state {
+	std::string folder[26];                    // --drive's folder per letter, "" for none
+	std::map<std::string, std::string> taken;  // stored folder -> folder found, "" for none
+};
+static drive_state drives;
+
+static bool is_letter(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+static bool is_separator(char c)
+{
+	return c == '\\' || c == '/';
+}
+
+static int letter_index(char c)
+{
+	return (c >= 'a' ? c - 'a' : c - 'A');
+}
+
+// The index of the drive letter text begins with, or -1.
+static int drive_of(const std::string &text)
+{
+	return text.size() >= 2 && is_letter(text[0]) && text[1] == ':' ? letter_index(text[0]) : -1;
+}
+
+static std::string slashed(std::string p)
+{
+	std::replace(p.begin(), p.end(), '\\', '/');
+	return p;
+}
+
+bool host_drive_ok(const std::string &value)
+{
+	return value.size() >= 4 && drive_of(value) >= 0 && value[2] == '=';
+}
+
+void host_set_drives(const std::vector<std::string> &values)
+{
+	drives = {};
+	for (const std::string &v : values)
+		if (host_drive_ok(v))
+			drives.folder[drive_of(v)] = v.substr(3);
+}
+
+char host_unmapped_drive(const std::string &stored)
+{
+	int d = drive_of(stored);
+	return d >= 0 && drives.folder[d].empty() ? stored[0] : 0;
+}
+
+void host_drive_hint(const std::string &stored)
+{
+	if (char c = host_unmapped_drive(stored))
+		std::printf("(a drive letter: give its folder with --drive %c:=FOLDER)\n", c);
+}
+
+#ifndef _WIN32
+static bool is_folder(const std::string &path)
+{
+	struct stat st;
+	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder below the current one that stands for a stored folder with an
+// unmapped drive letter ("C:\BBS\DATA\": "BBS/DATA/", else "DATA/"), or "".
+static std::string drive_fallback(const std::string &stored)
+{
+	std::vector<std::string> parts;
+	std::size_t i = 2;
+	while (i < stored.size()) {
+		std::size_t end = i;
+		while (end < stored.size() && !is_separator(stored[end]))
+			end++;
+		std::string part = stored.substr(i, end - i);
+		if (part == "." || part == "..")
+			return "";          // not a folder below this one
+		if (!part.empty())
+			parts.push_back(part);
+		i = end + 1;
+	}
+	for (std::size_t k = 0; k < parts.size(); k++) {
+		std::string want;
+		for (std::size_t j = k; j < parts.size(); j++)
+			want += parts[j] + "/";
+		std::string found = host_find(want);
+		if (is_folder(found)) {
+			if (found.back() != '/')
+				found += '/';
+			std::fprintf(stderr, "Taking %s as %s (choose with --drive).\n", stored.c_str(), found.c_str());
+			return found;
+		}
+	}
+	return "";
+}
+#endif
+
+// A stored text that begins with drive letter d, on this machine.
+static std::string drive_path(const std::string &p, int d)
+{
+	const std::string &to = drives.folder[d];
+	if (!to.empty()) {
+		std::string rest = p.substr(2);
+		bool to_ends = is_separator(to.back()), rest_starts = !rest.empty() && is_separator(rest[0]);
+		if (to_ends && rest_starts)
+			rest.erase(0, 1);
+		else if (!to_ends && !rest_starts && !rest.empty())
+			rest = "/" + rest;          // "C:DATA\" is taken from the drive's top
+		return to + slashed(rest);
+	}
+#ifdef _WIN32
+	return slashed(p);
+#else
+	std::size_t cut = p.find_last_of("\\/");
+	std::string stored = p.substr(0, cut == std::string::npos ? 2 : cut + 1);
+	auto it = drives.taken.find(stored);
+	if (it == drives.taken.end())
+		it = drives.taken.emplace(stored, drive_fallback(stored)).first;
+	return it->second.empty() ? slashed(p) : it->second + slashed(p.substr(stored.size()));
+#endif
+}
+
 std::string host_path(const std::string &dirtext, const std::string &name)
 {
 	std::string p = dirtext + name;
-	std::replace(p.begin(), p.end(), '\\', '/');
-	return p;
+	int d = drive_of(p);
+	return d < 0 ? slashed(std::move(p)) : drive_path(p, d);
 }
 
 bool host_exists(const std::string &path)
@@ -97,6 +224,11 @@ std::string host_new(const std::string &path)
 	return path;
 }
 
+std::string host_target(const std::string &path)
+{
+	return path;
+}
+
 #else
 
 // Splits off the last component: "a/b/C" gives "a/b/" and "C".
@@ -158,9 +290,29 @@ std::string host_new(const std::string &path)
 			rdir += '/';
 	}
 	if (host_exists(rdir + last))
-		return rdir + last;
+		return host_target(rdir + last);
 	std::string found = host_pick(host_list(rdir), last);
-	return rdir + (found.empty() ? last : found);
+	return host_target(rdir + (found.empty() ? last : found));
+}
+
+std::string host_target(const std::string &path)
+{
+	enum { most_links = 40 };   // as the kernel follows at most
+	std::string at = path;
+	for (int n = 0; n < most_links; n++) {
+		struct stat st;
+		if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+			return at;
+		std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+		ssize_t len = readlink(at.c_str(), to.data(), to.size());
+		if (len < 0 || static_cast<std::size_t>(len) > to.size())
+			return path;
+		to.resize(static_cast<std::size_t>(len));
+		std::string dir, last;
+		split_last(at, dir, last);
+		at = !to.empty() && to[0] == '/' ? to : dir + to;
+	}
+	return path;
 }
 
 #endif

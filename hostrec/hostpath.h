@@ -14,10 +14,23 @@
 //              its folder without regard to ASCII case (the exact spelling
 //              wins, otherwise the lexicographically first variant).
 //   host_new   the spelling for a file about to be created or replaced: the
-//              existing case variant if there is one, else the name as given.
+//              existing case variant if there is one, else the name as given;
+//              when that is a symbolic link, the file it points to
+//              (host_target), so that the link stays and the replacement,
+//              its temporary file included, happens in the target's folder.
 //
 // Messages always show the path as the program built it from the stored
-// text, not the spelling found on disk. Drive letters are not interpreted.
+// text, not the spelling found on disk.
+//
+// Drive letters: host_path reads a stored text that begins with a letter
+// and ':' through the mapping given with host_set_drives ("C:=/srv/dos/c"
+// makes "C:\BBS\DATA\" the folder "/srv/dos/c/BBS/DATA/"). For a letter
+// without a mapping, the stored folder's rest after "X:\" is looked for
+// below the current folder, first whole, then without its first folder, and
+// so on, never the current folder itself ("C:\BBS\DATA\" tries "BBS/DATA/",
+// then "DATA/"). That is decided once per stored folder (dirtext + name up
+// to its last separator) and the folder taken is named on standard error; when none is found, or on Windows (where the
+// stored letter is a drive of its own), the text is used as stored.
 #ifndef HOSTREC_HOSTPATH_H
 #define HOSTREC_HOSTPATH_H
 
@@ -31,6 +44,12 @@ std::string host_find(const std::string &path);
 
 std::string host_new(const std::string &path);
 
+// The file that path finally points to when path is a symbolic link (a
+// relative link read from the link's folder; the target need not exist);
+// else path itself. A loop of links gives path itself too, which then
+// fails to open. Where the system has no such links, path.
+std::string host_target(const std::string &path);
+
 // The entries of a folder (without "." and ".."), sorted; empty when the
 // folder cannot be read. For programs that look up many names in one folder.
 std::vector<std::string> host_list(const std::string &dir);
@@ -43,5 +62,20 @@ bool host_is_file(const std::string &path);
 
 // True when anything at all exists under path.
 bool host_exists(const std::string &path);
+
+// A value of --drive: a letter of either case, ":=", a folder ("C:=/x").
+bool host_drive_ok(const std::string &value);
+
+// Starts a run's drive mapping from the --drive values (each passing
+// host_drive_ok; for a letter given twice, the last counts) and forgets
+// the folders decided for the run before.
+void host_set_drives(const std::vector<std::string> &values);
+
+// The letter that stored text begins with when no --drive maps it, else 0.
+// A tool that does not find a file under such a text says so after its
+// message: host_drive_hint prints "(a drive letter: give its folder with
+// --drive C:=FOLDER)" on standard output then, and nothing otherwise.
+char host_unmapped_drive(const std::string &stored);
+void host_drive_hint(const std::string &stored);
 
 #endif

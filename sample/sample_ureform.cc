@@ -1,8 +1,8 @@
 #include "fixture.h"
 
+#include "record_fields.h"
 #include "textfield.h"
 
-#include <cstddef>
 #include <fstream>
 #include <iterator>
 
@@ -27,12 +27,7 @@ configrec sample_config_users(const char *datadir, uint16_t max_subs, uint16_t m
 {
 	configrec c = sample_config(datadir, "The Rusty Modem BBS");
 	c.userreclen = userrec_len;
-	c.waitingoffset = offsetof(olduserrec2, waiting);
-	c.inactoffset = offsetof(olduserrec2, inact);
-	c.sysstatusoffset = offsetof(olduserrec2, sysstatus);
-	c.fuoffset = offsetof(olduserrec2, forwardusr);
-	c.fsoffset = offsetof(olduserrec2, forwardsys);
-	c.fnoffset = offsetof(olduserrec2, net_num);
+	set_user_offsets(c);
 	c.max_subs = max_subs;
 	c.max_dirs = max_dirs;
 	return c;
@@ -49,14 +44,8 @@ void sample_ureform(const std::string &root)
 	std::ifstream in(root + "/CONFIG.DAT", std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	configrec c = record_at<configrec>(bytes, 0);
-	configrec want = sample_config_users("", 0, 0);
-	c.userreclen = want.userreclen;
-	c.waitingoffset = want.waitingoffset;
-	c.inactoffset = want.inactoffset;
-	c.sysstatusoffset = want.sysstatusoffset;
-	c.fuoffset = want.fuoffset;
-	c.fsoffset = want.fsoffset;
-	c.fnoffset = want.fnoffset;
+	c.userreclen = userrec_len;
+	set_user_offsets(c);
 	put_file(root + "/CONFIG.DAT", bytes_of(c));
 
 	std::vector<olduserrec2> users;

@@ -1,9 +1,9 @@
-// Shared pieces of the test suites: a temporary host tree, whole-file
-// reads and writes, and running a built tool as a real process.
-#ifndef TESTS_TESTUTIL_H
-#define TESTS_TESTUTIL_H
+// What the test suites and the benchmarks share: a temporary host tree,
+// whole-file reads, and running a built tool as a real process, timed or
+// not. Nothing here needs GoogleTest; SKIP_WITHOUT is for tests only.
+#ifndef TESTKIT_TESTKIT_H
+#define TESTKIT_TESTKIT_H
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,7 +11,8 @@
 // run_prog fail with status -1 and a message saying so, never pass quietly.
 struct run_opts {
 	long long fsize_limit = -1;  // RLIMIT_FSIZE in bytes; SIGXFSZ is ignored
-	bool as_nobody = false;      // drop to an unprivileged user first
+	bool as_nobody = false;      // drop to an unprivileged user first, and run
+	                             // a copy of exe that this user can reach
 	std::string path_prepend;    // folder put in front of PATH
 	std::string path_set;        // when set, PATH is exactly this
 	long kill_after_us = -1;     // SIGKILL the process after this delay
@@ -41,6 +42,7 @@ enum class test_feature {
 	drop_privileges,   // run_opts::as_nobody: permission bits bind the run
 	print_command,     // subroll hands its page to a print command we supply
 	posix_files,       // case-sensitive names, Unix permission bits on folders
+	change_owner,      // set_owner: files may be given to another user
 	interrupt,         // run_opts::kill_signal other than 9, and make_fifo
 };
 
@@ -50,7 +52,8 @@ const char *missing_feature(test_feature f);
 // True when the suite runs under Wine rather than on Windows itself.
 bool running_under_wine();
 
-// Skips the rest of a test, saying why, when the platform lacks a feature:
+// In a GoogleTest test, skips the rest of it, saying why, when the platform
+// lacks a feature:
 //   SKIP_WITHOUT(file_size_limit);
 #define SKIP_WITHOUT(feature)                                                  \
 	do {                                                                       \
@@ -76,16 +79,31 @@ bool file_exists(const std::string &path);
 // A named pipe at path; false where the system has none.
 bool make_fifo(const std::string &path);
 
-// For benchmarks: runs exe in cwd with its standard output thrown away and
-// returns the milliseconds from its start to its end.
+// Every entry below root as one text, each file with its bytes, sorted by
+// path: two snapshots are equal when nothing below root was created,
+// removed or changed.
+std::string tree_snapshot(const std::string &root);
+
+// The owner and group of path itself (a link's own, not its target's);
+// -1 where the system keeps none.
+struct owner_ids {
+	long uid = -1, gid = -1;
+	bool operator==(const owner_ids &) const = default;
+};
+owner_ids owner_of(const std::string &path);
+// Gives path itself that owner and group; false when refused.
+bool set_owner(const std::string &path, owner_ids ids);
+
+// For benchmarks: runs exe in cwd with its standard output going into a
+// pipe that is drained and thrown away, and returns the seconds from its
+// start to its end.
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd);
 
-// The middle value of a benchmark's repeated timings.
-inline double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
-}
+// For benchmarks: the seconds that the least durable copy of the files
+// takes, cp of them into the folder dest, then sync (an fsync) of each copy.
+// Paths are relative to cwd.
+double durable_copy_timed(const std::vector<std::string> &files, const std::string &dest,
+                          const std::string &cwd);
 
 #endif

@@ -1,0 +1,176 @@
+#include "cmdline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#ifndef HOSTTOOLS_VERSION
+#error "HOSTTOOLS_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+static bool is_letter(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+static bool is_help(const std::string &a)
+{
+	return a == "-h" || a == "--help" || a == "-?" || a == "/?";
+}
+
+static cmd_result refuse(const cmd_tool &tool, const std::string &fault)
+{
+	cmd_result r;
+	r.action = cmd_action::refused;
+	r.message = std::string(tool.name) + ": " + fault + "\n" + "Try '" + tool.name + " --help'.\n";
+	return r;
+}
+
+static cmd_result bad_value(const cmd_tool &tool, const std::string &opt, const std::string &value)
+{
+	return refuse(tool, "bad value for " + opt + ": '" + value + "'");
+}
+
+// The index of the option an argument names, or options.size(); what
+// follows a long option's '=' goes to value, and has_value says it was there.
+static std::size_t find_option(const cmd_tool &tool, const std::string &arg, std::string &written,
+                               std::string &value, bool &has_value)
+{
+	has_value = false;
+	written = arg;
+	std::size_t n = tool.options.size();
+	if (arg.size() == 2 && arg[0] == '-' && is_letter(arg[1])) {
+		for (std::size_t i = 0; i < n; i++)
+			if (tool.options[i].letter == arg[1])
+				return i;
+		return n;
+	}
+	if (arg.size() <= 2 || arg.compare(0, 2, "--") != 0)
+		return n;
+	std::size_t eq = arg.find('=');
+	if (eq != std::string::npos) {
+		written = arg.substr(0, eq);
+		value = arg.substr(eq + 1);
+		has_value = true;
+	}
+	for (std::size_t i = 0; i < n; i++)
+		if (written.compare(2, std::string::npos, tool.options[i].name) == 0)
+			return i;
+	return n;
+}
+
+cmd_result cmd_read(const cmd_tool &tool, int argc, char **argv)
+{
+	cmd_result r;
+	r.values.resize(tool.options.size());
+	bool options_end = false;
+	for (int k = 1; k < argc; k++) {
+		std::string arg = argv[k];
+		std::string written, value;
+		bool has_value = false;
+		std::size_t i = tool.options.size();
+		if (!options_end) {
+			if (arg == "--") {
+				options_end = true;
+				continue;
+			}
+			if (is_help(arg) || arg == "--version") {
+				r.action = is_help(arg) ? cmd_action::help : cmd_action::version;
+				return r;
+			}
+			i = find_option(tool, arg, written, value, has_value);
+			bool looks_like_option = arg.compare(0, 2, "--") == 0 ||
+			                         (arg.size() >= 2 && arg[0] == '-' && is_letter(arg[1]));
+			if (i == tool.options.size() && looks_like_option)
+				return refuse(tool, "unknown option '" + arg + "'");
+		}
+		if (i == tool.options.size()) {
+			if (!tool.takes_operands)
+				return refuse(tool, "unexpected argument '" + arg + "'");
+			r.operands.push_back(arg);
+			continue;
+		}
+		const cmd_option &opt = tool.options[i];
+		if (!opt.value) {
+			if (has_value)
+				return bad_value(tool, written, value);
+		} else {
+			if (!has_value) {
+				if (k + 1 >= argc)
+					return bad_value(tool, written, "");
+				value = argv[++k];
+			}
+			if (value.empty() || (opt.check && !opt.check(value)))
+				return bad_value(tool, written, value);
+		}
+		if (!opt.repeatable)
+			r.values[i].clear();
+		r.values[i].push_back(value);
+	}
+	return r;
+}
+
+bool cmd_given(const cmd_result &r, std::size_t i)
+{
+	return i < r.values.size() && !r.values[i].empty();
+}
+
+const std::string &cmd_last(const cmd_result &r, std::size_t i)
+{
+	static const std::string none;
+	return cmd_given(r, i) ? r.values[i].back() : none;
+}
+
+const char *hosttools_version()
+{
+	return HOSTTOOLS_VERSION;
+}
+
+void cmd_print_version(const char *tool)
+{
+	std::printf("%s %s\n", tool, hosttools_version());
+}
+
+// "  -o, --output FILE" for the help's left column.
+static std::string option_usage(const cmd_option &o)
+{
+	std::string s = "  ";
+	s += o.letter ? std::string("-") + o.letter + ", " : std::string("    ");
+	s += std::string("--") + o.name;
+	if (o.value)
+		s += std::string(" ") + o.value;
+	return s;
+}
+
+void cmd_print_help(const cmd_tool &tool)
+{
+	std::vector<cmd_option> all(tool.options.begin(), tool.options.end());
+	all.push_back({"help", 'h', nullptr, "show this help and exit"});
+	all.push_back({"version", 0, nullptr, "show the version and exit"});
+	std::size_t width = 0;
+	for (const cmd_option &o : all)
+		width = std::max(width, option_usage(o).size());
+	std::fputs(tool.help_head, stdout);
+	std::fputs("Options:\n", stdout);
+	for (const cmd_option &o : all)
+		std::printf("%-*s  %s\n", static_cast<int>(width), option_usage(o).c_str(), o.help);
+	std::fputs(tool.help_tail, stdout);
+}
+
+int cmd_act(const cmd_tool &tool, const cmd_result &r)
+{
+	switch (r.action) {
+	case cmd_action::help:
+		cmd_print_help(tool);
+		return 0;
+	case cmd_action::version:
+		cmd_print_version(tool.name);
+		return 0;
+	case cmd_action::refused:
+		std::fputs(r.message.c_str(), stdout);
+		return tool.fail_status;
+	case cmd_action::run:
+		break;
+	}
+	return 0;
+}
