@@ -1,5 +1,5 @@
 # dirfeed's two bulk imports, the program against the floor of the same work.
 add_executable(dirfeed_bench ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed_bench.cc)
-target_link_libraries(dirfeed_bench PRIVATE dirfeed_lib fixture benchmark::benchmark)
+target_link_libraries(dirfeed_bench PRIVATE dirfeed_lib fixture testkit benchmark::benchmark)
 target_compile_definitions(dirfeed_bench PRIVATE DIRFEED_EXE="$<TARGET_FILE:dirfeed>")
 add_dependencies(dirfeed_bench dirfeed)

@@ -1,5 +1,6 @@
 // The two imports a sysop runs most, each timed as the whole program
-// (dirfeed, output thrown away) against the floor of the same work done
+// (dirfeed, its output into a pipe that is drained, as into a console log)
+// against the floor of the same work done
 // once in this process: read the list and the entry file, stat every
 // listed file, build the final entry file in memory, write it as a new
 // file, fsync it, rename it over the old one and fsync the folder.
@@ -8,13 +9,16 @@
 //   import/10000_into_empty  10,000 new files (a CD-ROM's list) into an empty one
 //
 // Counters: floor_ms, the floor's time; x_floor, the import's time over
-// the floor's; rss_mb, the program's maximum resident size; rss_x_file,
+// the floor's; x_floor_quiet, the same with the program's output thrown
+// away (the difference is the cost of writing each console line as it
+// comes, a write per line into the pipe); rss_mb, the program's maximum resident size; rss_x_file,
 // that size less the program's own (a run that stops at the usage text)
 // over the size of the entry file it leaves. The tree lies in the current folder,
 // so that the fsyncs reach a real disk rather than a memory file system.
 #include "dirfeed.h"
 
 #include "fixture.h"
+#include "testkit.h"
 #include "textfield.h"
 
 #include <benchmark/benchmark.h>
@@ -100,8 +104,8 @@ static long long vm_hwm(pid_t pid)
 
 // Runs dirfeed with args in root, its output thrown away. With rss, also
 // its maximum resident size in bytes, read from /proc while it runs: what
-// the kernel counts for a child at its end includes its parent's memory
-// at the fork.
+// the kernel counts for a child at its end includes its parent's memory at
+// the fork.
 static bool run_dirfeed(std::vector<std::string> args, long long *rss = nullptr)
 {
 	posix_spawn_file_actions_t fa;
@@ -202,13 +206,11 @@ static void BM_import(benchmark::State &state, const import_case &c)
 		state.SkipWithError("memory run failed");
 		return;
 	}
-	double floor_ms = 0, ratio = 0;
+	double floor_ms = 0, ratio = 0, quiet = 0;
 	for (auto _ : state) {
 		put_file(path, start);
-		auto t0 = std::chrono::steady_clock::now();
-		bool ok = run_dirfeed({dn, "2"});
-		double ms = ms_since(t0);
-		if (!ok || slurp(path).size() != final_size) {
+		double ms = 1000 * run_timed(DIRFEED_EXE, {dn, "2"}, root);
+		if (ms < 0 || slurp(path).size() != final_size) {
 			state.SkipWithError("import failed");
 			break;
 		}
@@ -219,13 +221,22 @@ static void BM_import(benchmark::State &state, const import_case &c)
 			break;
 		}
 		double fms = ms_since(t1);
+		put_file(path, start);
+		auto t2 = std::chrono::steady_clock::now();
+		if (!run_dirfeed({dn, "2"})) {
+			state.SkipWithError("quiet import failed");
+			break;
+		}
+		double qms = ms_since(t2);
 		state.SetIterationTime(ms / 1000);
 		floor_ms += fms;
 		ratio += ms / fms;
+		quiet += qms / fms;
 	}
 	double n = static_cast<double>(state.iterations());
 	state.counters["floor_ms"] = floor_ms / n;
 	state.counters["x_floor"] = ratio / n;
+	state.counters["x_floor_quiet"] = quiet / n;
 	state.counters["rss_mb"] = static_cast<double>(rss) / (1 << 20);
 	state.counters["rss_x_file"] = static_cast<double>(rss - base) / static_cast<double>(final_size);
 }

@@ -1,5 +1,7 @@
 #include "dirfeed.h"
 
+#include "cmdline.h"
+#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
@@ -18,14 +20,14 @@ static const uint64_t max_numbytes = 0xFFFFFFFFull;   // numbytes is 32 bits
 
 dirfeed_state feed;
 
-static const char *const usage_text[] = {
-	"\nUsage:  DIRFEED [directory] [format]\n\n",
-	"[directory] - Corvane directory number from the directory editor\n",
-	"[format]    - FILES.BBS format:\n",
-	"              1. <filename> <size> <date> <description>\n",
-	"              2. <filename> <description>\n\n",
-	"Example:  DIRFEED 25 2\n",
-};
+static const char usage_text[] =
+	"\nUsage:  DIRFEED [directory] [format]\n\n"
+	"[directory] - Corvane directory number from the directory editor\n"
+	"[format]    - FILES.BBS format:\n"
+	"              0. <filename> <description>\n"
+	"              1. <filename> <size> <description>\n"
+	"              2. <filename> <size> <date> <description>\n\n"
+	"Example:  DIRFEED 25 2\n";
 
 static bool trouble(const char *fmt, const std::string &name)
 {
@@ -111,12 +113,13 @@ static bool index_has(const char *s)
 }
 
 // The entry file of a new directory, or one too short to hold a header,
-// starts afresh: a header of count 0 at its start.
+// starts afresh: a header of count 0 at its start (f, nullptr in a dry
+// run, is then written and closed).
 static bool fresh_header(std::FILE *f)
 {
 	uploadsrec h;
 	std::memset(&h, 0, sizeof h);
-	if (!write_at(f, 0, &h, sizeof h) || !close_written(f))
+	if (f && (!write_at(f, 0, &h, sizeof h) || !close_written(f)))
 		return trouble("Error writing %s\n", feed.dlname);
 	feed.dlfile.assign(reinterpret_cast<const char *>(&h), reinterpret_cast<const char *>(&h) + sizeof h);
 	return true;
@@ -135,19 +138,24 @@ bool dliscan1(int dn)
 	reindex();
 	if (feed.dlpath.empty()) {
 		feed.dlpath = host_new(p);
+		if (feed.dry)
+			return fresh_header(nullptr);
 		std::FILE *f = file_open(feed.dlpath, "w+b");
 		if (!f)
 			return trouble("Cannot open %s\n", feed.dlname);
+		file_created(f, feed.dlpath);
 		return fresh_header(f);
 	}
-	file_ptr f(host_is_file(feed.dlpath) ? file_open(feed.dlpath, "r+b") : nullptr);
+	// A linked entry file is replaced at its target, so that the link stays.
+	feed.dlpath = host_target(feed.dlpath);
+	file_ptr f(host_is_file(feed.dlpath) ? file_open(feed.dlpath, feed.dry ? "rb" : "r+b") : nullptr);
 	if (!f)
 		return trouble("Cannot open %s\n", feed.dlname);
 	long long len = file_length(f.get());
 	if (len < 0)
 		return trouble("Error reading %s\n", feed.dlname);
 	if (len < static_cast<long long>(uploadsrec_len))
-		return fresh_header(f.release());
+		return fresh_header(feed.dry ? nullptr : f.release());
 	feed.dlfile.resize(static_cast<std::size_t>(len));
 	if (!read_at(f.get(), 0, feed.dlfile.data(), feed.dlfile.size()))
 		return trouble("Error reading %s\n", feed.dlname);
@@ -420,6 +428,10 @@ static bool replace_entries()
 {
 	if (feed.saved == feed.added.size())
 		return true;
+	if (feed.dry) {
+		feed.saved = feed.added.size();   // what a real run would have written by now
+		return true;
+	}
 	uploadsrec h = old_entry(0);
 	h.numbytes = static_cast<uint32_t>(feed.numf);
 	h.daten = feed.added.back().daten;
@@ -458,10 +470,15 @@ int upload_file(const char *fn, int dn, const char *desc)
 {
 	uploadsrec u;
 	std::memset(&u, 0, sizeof u);
-	char date[9] = "";
+	// The calendar is asked once a second, not once a line.
+	std::time_t now = std::time(nullptr);
 	std::tm local;
-	if (local_date(std::time(nullptr), local))
-		format_date(local, date);
+	if (now != feed.dated || !feed.date[0]) {
+		feed.dated = now;
+		feed.date[0] = 0;
+		if (local_date(now, local))
+			format_date(local, feed.date);
+	}
 
 	field_put(u.filename, sizeof u.filename, fn, std::strlen(fn));
 	align(u.filename);
@@ -480,11 +497,9 @@ int upload_file(const char *fn, int dn, const char *desc)
 	}
 	u.numbytes = static_cast<uint32_t>(len);
 	field_put(u.upby, "Sysop #1");
-	field_copy(u.date, date);
-	std::printf("%s: %4ldk :", u.filename, static_cast<long>((len + 1023) / 1024));
+	field_copy(u.date, feed.date);
 	field_put(u.description, sizeof u.description, desc, std::strlen(desc));
-	std::fputs(u.description, stdout);
-	std::fputs("\n", stdout);
+	std::printf("%s: %4ldk :%s\n", u.filename, static_cast<long>((len + 1023) / 1024), u.description);
 	if (!u.description[0]) {
 		std::printf("%s: no description, not added.\n", u.filename);
 		return 1;
@@ -535,8 +550,11 @@ int upload_files(int dn, int type)
 	feed.replaced = std::chrono::steady_clock::now();
 	std::string listname = field_str(feed.directories[dn].path) + "FILES.BBS";
 	file_ptr list = open_list(host_path(field_str(feed.directories[dn].path), "FILES.BBS"));
-	if (!list)
-		return fail(exit_trouble, "%s not found!\n\n", listname.c_str());
+	if (!list) {
+		feed.status = fail(exit_trouble, "%s not found!\n\n", listname.c_str());
+		host_drive_hint(field_str(feed.directories[dn].path));
+		return feed.status;
+	}
 	char line[list_piece + 1];
 	std::string fn, desc;
 	int got = 0;
@@ -559,17 +577,22 @@ int upload_files(int dn, int type)
 	replace_entries();
 	if (got < 0 && !cut)
 		trouble("Error reading %s\n", listname);
-	if (cut)
+	feed.cut = cut;
+	if (cut && feed.dry)
+		feed.status = fail(exit_trouble, "Interrupted: nothing was written.\n");
+	else if (cut)
 		feed.status = fail(exit_trouble, "Interrupted: %d entries added.\n", static_cast<int>(feed.saved));
 	return feed.status;
 }
 
 // Loads DIRS.DAT's whole records into the directory table.
-static bool load_dirs(const std::string &name, const std::string &path)
+static bool load_dirs(const std::string &datadir)
 {
-	file_ptr f(host_open(path, "r+b"));
+	std::string name = datadir + "DIRS.DAT";
+	file_ptr f(host_open(host_path(datadir, "DIRS.DAT"), feed.dry ? "rb" : "r+b"));
 	if (!f) {
 		fail(exit_trouble, "%s NOT FOUND.\n", name.c_str());
+		host_drive_hint(datadir);
 		return false;
 	}
 	long long len = file_length(f.get());
@@ -586,26 +609,60 @@ static bool load_dirs(const std::string &name, const std::string &path)
 	return true;
 }
 
-int dirfeed_main(int argc, char **argv)
+// The run once the command line is read: operands are the directory number
+// and the format, as the host reads them.
+static int dirfeed_run(const std::vector<std::string> &operands)
 {
-	feed = dirfeed_state{};
-	interrupts_catch();
-	if (host_load("CONFIG.DAT", "r+b", &feed.syscfg, sizeof feed.syscfg) < 0)
+	if (host_load("CONFIG.DAT", feed.dry ? "rb" : "r+b", &feed.syscfg, sizeof feed.syscfg) < 0)
 		return fail(exit_trouble, "%s NOT FOUND.\nRun from your BBS main directory!\n\n", "CONFIG.DAT");
-	std::string datadir = field_str(feed.syscfg.datadir);
-	if (!load_dirs(datadir + "DIRS.DAT", host_path(datadir, "DIRS.DAT")))
+	if (!load_dirs(field_str(feed.syscfg.datadir)))
 		return exit_trouble;
-	long dn = argc >= 3 ? std::strtol(argv[1], nullptr, 10) : 0;
-	if (argc < 3 || dn < 1 || dn > feed.num_dirs - 1) {
-		for (const char *piece : usage_text)
-			std::fputs(piece, stdout);
+	long dn = operands.size() >= 2 ? std::strtol(operands[0].c_str(), nullptr, 10) : 0;
+	if (operands.size() < 2 || dn < 1 || dn > feed.num_dirs - 1) {
+		std::fputs(usage_text, stdout);
 		return exit_trouble;
 	}
 	feed.listdn = static_cast<int>(dn);
-	long type = std::strtol(argv[2], nullptr, 10);
+	long type = std::strtol(operands[1].c_str(), nullptr, 10);
 	if (type == 1 || type == 2)
 		feed.filestype = static_cast<int>(type);
 	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", feed.listdn,
 	            field_str(feed.directories[feed.listdn].name).c_str());
 	return upload_files(feed.listdn, feed.filestype);
+}
+
+enum { opt_dry_run, opt_drive };
+static const cmd_option options[] = {
+	{"dry-run", 'n', nullptr, "show what the import would do; create or write nothing"},
+	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
+};
+static const std::string help_head =
+	std::string("Usage: dirfeed [OPTION]... DIRECTORY FORMAT\n"
+	            "Imports the FILES.BBS list of a file directory into its entry file: every\n"
+	            "listed file that is in the directory's folder and not yet in the directory\n"
+	            "gets an entry. Run it from the BBS's main folder, where CONFIG.DAT lies,\n"
+	            "never while the BBS is running.\n") +
+	usage_text + "\n";
+static const cmd_tool tool = {
+	"dirfeed", options, true, exit_trouble, help_head.c_str(),
+	"\n"
+	"Exit status: 0 when the whole list was read; 1 when the run failed or was\n"
+	"interrupted, or the command line was refused (a dry run: the status the\n"
+	"import would have had).\n",
+};
+
+int dirfeed_main(int argc, char **argv)
+{
+	console_start();
+	cmd_result cmd = cmd_read(tool, argc, argv);
+	if (cmd.action != cmd_action::run)
+		return cmd_act(tool, cmd);
+	host_set_drives(cmd.values[opt_drive]);
+	feed = dirfeed_state{};
+	feed.dry = cmd_given(cmd, opt_dry_run);
+	interrupts_catch();
+	int status = dirfeed_run(cmd.operands);
+	if (feed.dry && !feed.cut)
+		std::printf("Dry run: nothing was written.\n");
+	return status;
 }

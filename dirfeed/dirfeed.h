@@ -49,6 +49,8 @@ struct dirfeed_state {
 	std::size_t indexed;                    // the slots taken
 	std::vector<std::string> wild;          // the 12 name bytes of the entries with "?"
 	std::chrono::steady_clock::time_point replaced;  // the last replacement, or the run's start
+	std::time_t dated;                      // the second that date was formatted for
+	char date[9];                           // the local date then, MM/DD/YY
 	long commit_ms;                         // the file is replaced at least this often
 
 	std::string listfolder;                 // the folder whose listing is in listnames
@@ -58,13 +60,16 @@ struct dirfeed_state {
 	std::vector<int> listfold;              // listnames' indexes, sorted by upper-case name
 	bool listed;                            // listnames holds listfolder's entries
 
+	bool dry;                               // --dry-run: nothing is created or written
+	bool cut;                               // an interrupt ended the import
 	int status;                             // exit status once the import ends
 };
 
 extern dirfeed_state feed;
 
 // Opens (creating it when missing) the entry file of directory dn and
-// loads it; false after a message when it cannot be used.
+// loads it; false after a message when it cannot be used. A dry run opens
+// it for reading only, and takes a missing or too short one as empty.
 bool dliscan1(int dn);
 
 char upcase(char ch);
@@ -99,7 +104,8 @@ int upload_files(int dn, int type);
 int maybe_upload(const char *fn, int dn, const char *desc);
 int upload_file(const char *fn, int dn, const char *desc);
 
-// The whole run; returns the exit status.
+// The whole run, the command line read as the program reads it; returns
+// the exit status.
 int dirfeed_main(int argc, char **argv);
 
 #endif

@@ -1,5 +1,6 @@
 #include "dirfeed.h"
 
+#include "cmdline.h"
 #include "fixture.h"
 #include "hostfile.h"
 #include "testkit.h"
@@ -251,7 +252,7 @@ struct DirfeedRun : testing::Test {
 	// the pipe stays open until the run has ended, so that the run waits
 	// for more of the list meanwhile; pieces not due by then are dropped.
 	run_result run_fed(const std::vector<std::pair<int, std::string>> &pieces, const run_opts &o,
-	                   const char *exe = DIRFEED_EXE)
+	                   const char *exe = DIRFEED_EXE, const std::vector<std::string> &args = {"1", "0"})
 	{
 		std::string fifo = t / "bbs/FILES/FILES.BBS";
 		std::remove(fifo.c_str());
@@ -273,7 +274,7 @@ struct DirfeedRun : testing::Test {
 			end.wait();
 			std::fclose(f);
 		});
-		run_result r = run_prog(exe, {"1", "0"}, t / "bbs", o);
+		run_result r = run_prog(exe, args, t / "bbs", o);
 		// A run that never opened the list leaves the writer waiting for a
 		// reader: this one lets it go.
 		std::FILE *rescue = opened ? nullptr : std::fopen(fifo.c_str(), "rb");
@@ -494,8 +495,9 @@ TEST_F(DirfeedRun, CommandLine)
 		"\nUsage:  DIRFEED [directory] [format]\n\n"
 		"[directory] - Corvane directory number from the directory editor\n"
 		"[format]    - FILES.BBS format:\n"
-		"              1. <filename> <size> <date> <description>\n"
-		"              2. <filename> <description>\n\n"
+		"              0. <filename> <description>\n"
+		"              1. <filename> <size> <description>\n"
+		"              2. <filename> <size> <date> <description>\n\n"
 		"Example:  DIRFEED 25 2\n";
 	for (const char *dn : {"0", "26", "-1", "word", "65537", "4294967297"}) {
 		run_result r = run({dn, "1"});
@@ -520,6 +522,182 @@ TEST_F(DirfeedRun, CommandLine)
 	r = run({});
 	EXPECT_EQ(r.out, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n");
 	EXPECT_EQ(r.status, 1);
+}
+
+static std::string first_line(const std::string &out)
+{
+	std::size_t at = out.find_first_not_of('\n');
+	return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// Options anywhere, help and version that touch nothing, refusals before
+// anything is opened, and the two operands read as ever.
+TEST_F(DirfeedRun, Options)
+{
+	list("new.zip fresh\n");
+	file("NEW.ZIP");
+	const std::string empty = dir_file({});
+	put_file(dirpath(), empty);
+	const std::string help = "Usage: dirfeed [OPTION]... DIRECTORY FORMAT", version = std::string("dirfeed ") + hosttools_version(),
+	                  importing = "Uploading FILES.BBS for #1 - Uploads";
+	struct {
+		std::vector<std::string> args;
+		int status;
+		std::string first;
+		bool writes;               // the run imports NEW.ZIP
+	} cases[] = {
+		{{"--help"}, 0, help, false},
+		{{"-h"}, 0, help, false},
+		{{"-?"}, 0, help, false},
+		{{"/?"}, 0, help, false},
+		{{"1", "0", "--help"}, 0, help, false},
+		{{"--version"}, 0, version, false},
+		{{"--bogus", "1", "0"}, 1, "dirfeed: unknown option '--bogus'", false},
+		{{"1", "0", "-x"}, 1, "dirfeed: unknown option '-x'", false},
+		{{"--drive", "C=/x", "1", "0"}, 1, "dirfeed: bad value for --drive: 'C=/x'", false},
+		{{"--drive", "1:=/x", "1", "0"}, 1, "dirfeed: bad value for --drive: '1:=/x'", false},
+		{{"1", "0", "--drive", "C:="}, 1, "dirfeed: bad value for --drive: 'C:='", false},
+		{{"1", "0", "--drive"}, 1, "dirfeed: bad value for --drive: ''", false},
+		{{"-n"}, 1, "Usage:  DIRFEED [directory] [format]", false},
+		{{"1", "0", "--dry-run"}, 0, importing, false},
+		{{"-n", "1", "0"}, 0, importing, false},
+		{{"1", "-n", "0"}, 0, importing, false},
+		{{"--", "1", "0"}, 0, importing, true},
+		{{"1", "--", "-n"}, 0, importing, true},        // after "--" a format, read as 0
+		{{"1", "-1"}, 0, importing, true},              // a number, not an option
+		{{"1", "0", "extra"}, 0, importing, true},
+		{{"--drive", "c:=/nowhere", "1", "0"}, 0, importing, true},
+	};
+	for (const auto &c : cases) {
+		std::string what = testing::PrintToString(c.args);
+		put_file(dirpath(), empty);
+		std::string before = tree_snapshot(t.root);
+		run_result r = run(c.args);
+		EXPECT_EQ(r.status, c.status) << what << "\n" << r.out;
+		EXPECT_EQ(first_line(r.out), c.first) << what;
+		if (c.writes)
+			EXPECT_EQ(names(), std::vector<std::string>{"NEW     .ZIP"}) << what;
+		else
+			EXPECT_EQ(tree_snapshot(t.root), before) << what;
+	}
+}
+
+// A dry run says line for line what the real run then does, and its
+// status, and changes nothing; it needs no write permission at all.
+TEST_F(DirfeedRun, DryRunShowsTheRealRun)
+{
+	std::string seventy(70, 'd');
+	list("*.ZIP before any zip\nnew.zip " + seventy + "\nold.arc again\nNEW.ZIP twice\n*.ZIP now one\n"
+	     "gone.zip missing\nempty.zip  \nlast.zip the last\n");
+	file("NEW.ZIP", 3000);
+	file("EMPTY.ZIP");
+	file("LAST.ZIP");
+	struct {
+		const char *what;
+		std::vector<uploadsrec> old;   // the entry file before
+		bool missing;                  // no entry file
+		int status;
+	} cases[] = {
+		{"an entry file", {make_upload("OLD     .ARC", "old", 5, 1, "01/01/93")}, false, 0},
+		{"no entry file", {}, true, 0},
+		{"a full directory", std::vector<uploadsrec>(max_entries, make_upload("OLD     .ARC", "x", 1, 1, "01/01/93")),
+		 false, 1},
+	};
+	for (const auto &c : cases) {
+		put_file(dirpath(), dir_file(c.old));
+		if (c.missing)
+			std::remove(dirpath().c_str());
+		std::string before = tree_snapshot(t.root);
+		run_result dry = run({"-n", "1", "0"});
+		EXPECT_EQ(tree_snapshot(t.root), before) << c.what;
+		run_result real = run({"1", "0"});
+		EXPECT_EQ(dry.status, c.status) << c.what;
+		EXPECT_EQ(real.status, c.status) << c.what;
+		EXPECT_EQ(dry.out, real.out + "Dry run: nothing was written.\n") << c.what;
+		EXPECT_NE(real.out.find("NEW     .ZIP"), std::string::npos) << c.what << real.out;
+	}
+	// A tree the run may only read.
+	SKIP_WITHOUT(drop_privileges);
+	put_file(dirpath(), dir_file({}));
+	std::string real = run({"1", "0"}).out;
+	put_file(dirpath(), dir_file({}));
+	for (const std::string f : {"bbs/CONFIG.DAT", "bbs/DATA/DIRS.DAT", "bbs/DATA/UPLOADS.DIR"})
+		fs::permissions(t / f, fs::perms(0444));
+	fs::permissions(t / "bbs/DATA", fs::perms(0555));
+	std::string before = tree_snapshot(t.root);
+	run_opts nobody;
+	nobody.as_nobody = true;
+	run_result dry = run({"--dry-run", "1", "0"}, nobody);
+	fs::permissions(t / "bbs/DATA", fs::perms(0777));
+	EXPECT_EQ(dry.status, 0);
+	EXPECT_EQ(dry.out, real + "Dry run: nothing was written.\n");
+	EXPECT_EQ(tree_snapshot(t.root), before);
+}
+
+// Folders stored with a drive letter: read through --drive, or found below
+// the main folder, or reported with a hint.
+TEST_F(DirfeedRun, DriveLetters)
+{
+	put_file(t / "bbs/CONFIG.DAT", bytes_of(sample_config("C:\\BBS\\DATA\\", "Test BBS")));
+	std::vector<directoryrec> d = {make_dir("Sysop", "SYSOP", ""), make_dir("Uploads", "UPLOADS", "C:\\BBS\\FILES\\")};
+	put_file(t / "dos/BBS/DATA/DIRS.DAT", records_of(d));
+	put_file(t / "dos/BBS/FILES/FILES.BBS", "new.zip fresh\n");
+	put_file(t / "dos/BBS/FILES/NEW.ZIP", "x");
+	std::string line = opening + "NEW     .ZIP:    1k :fresh\n";
+	run_result r = run({"--drive", "c:=" + t / "dos", "1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, line);
+	EXPECT_EQ(+record_at<uploadsrec>(read_file(t / "dos/BBS/DATA/UPLOADS.DIR"), 0).numbytes, 1u);
+
+	SKIP_WITHOUT(posix_files);   // Windows takes C: as a drive of its own
+	fs::remove_all(t / "bbs/DATA");
+	r = run({"1", "0"});
+	EXPECT_EQ(r.out, "C:\\BBS\\DATA\\DIRS.DAT NOT FOUND.\n(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.status, 1);
+	// Without --drive, C:\BBS\DATA\ is DATA/ below the main folder, and the
+	// directory's C:\BBS\FILES\ is FILES/.
+	put_file(t / "bbs/DATA/DIRS.DAT", records_of(d));
+	list("new.zip fresh\n");
+	file("NEW.ZIP");
+	r = run({"1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, line);
+	EXPECT_EQ(names(), std::vector<std::string>{"NEW     .ZIP"});
+	std::remove((t / "bbs/FILES/FILES.BBS").c_str());
+	std::remove((t / "bbs/FILES/NEW.ZIP").c_str());
+	fs::remove(t / "bbs/FILES");
+	r = run({"1", "0"});
+	EXPECT_EQ(r.out, opening + "C:\\BBS\\FILES\\FILES.BBS not found!\n\n"
+	                           "(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.status, 1);
+}
+
+// A linked entry file stays a link, and its target is replaced; a replaced
+// entry file keeps its owner, a new one takes its folder's.
+TEST_F(DirfeedRun, LinksAndOwners)
+{
+	SKIP_WITHOUT(posix_files);
+	list("new.zip fresh\n");
+	file("NEW.ZIP");
+	put_file(t / "store/UPLOADS.DIR", dir_file({make_upload("OLD     .ZIP", "old", 1, 1, "01/01/93")}));
+	fs::create_symlink("../../store/UPLOADS.DIR", dirpath());
+	EXPECT_EQ(run().status, 0);
+	EXPECT_TRUE(fs::is_symlink(dirpath()));
+	EXPECT_EQ(+record_at<uploadsrec>(read_file(t / "store/UPLOADS.DIR"), 0).numbytes, 2u);
+	EXPECT_FALSE(file_exists(t / "store/UPLOADS.DIR.$$$"));
+	EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
+
+	SKIP_WITHOUT(change_owner);
+	fs::remove(dirpath());
+	put_file(dirpath(), dir_file({}));
+	ASSERT_TRUE(set_owner(dirpath(), {4321, 4322}));
+	ASSERT_TRUE(set_owner(t / "bbs/DATA", {5432, 5433}));
+	EXPECT_EQ(run().status, 0);
+	EXPECT_EQ(owner_of(dirpath()), (owner_ids{4321, 4322}));
+	std::remove(dirpath().c_str());
+	EXPECT_EQ(run().status, 0);
+	EXPECT_EQ(owner_of(dirpath()), (owner_ids{5432, 5433}));
+	EXPECT_EQ(names(), std::vector<std::string>{"NEW     .ZIP"});
 }
 
 TEST_F(DirfeedRun, FindsFilesInAnyLetterCase)
@@ -766,6 +944,16 @@ TEST_F(DirfeedRun, InterruptKeepsWhatWasAdded)
 		EXPECT_EQ(names().front(), "NEW7    .ZIP");
 		EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3 + 5 + 4) << r.out;
 	}
+	// A dry run says so.
+	put_file(dirpath(), dir_file(old));
+	run_opts o;
+	o.kill_after_us = 1000000;
+	o.kill_signal = SIGINT;
+	std::string before = read_file(dirpath());
+	run_result r = run_fed({{0, first}}, o, DIRFEED_EXE, {"-n", "1", "0"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, opening + said + "Interrupted: nothing was written.\n");
+	EXPECT_EQ(read_file(dirpath()), before);
 }
 
 // A long run replaces the entry file once its interval has passed since

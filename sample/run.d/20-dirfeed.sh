@@ -1,6 +1,9 @@
-# dirfeed: imports the FILES.BBS of directory 2 ("DOS Utilities"), format 2
-# (file name, size, date, description), then shows the entry file.
-echo "== dirfeed 2 2 (from $BBS)"
+# dirfeed: shows what importing the FILES.BBS of directory 2 ("DOS
+# Utilities"), format 2 (file name, size, date, description) would do,
+# imports it, then shows the entry file.
+echo "== dirfeed --dry-run 2 2 (from $BBS)"
+(cd "$BBS" && "$BIN/dirfeed/dirfeed" --dry-run 2 2; echo "exit status $?")
+echo "== dirfeed 2 2"
 (cd "$BBS" && "$BIN/dirfeed/dirfeed" 2 2; echo "exit status $?")
 DIR="$BBS/DATA/DOSUTIL.DIR"
 num() { od -A n -t u4 -j "$1" -N 4 "$DIR" | tr -d ' '; }
