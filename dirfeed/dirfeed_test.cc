@@ -981,6 +981,9 @@ TEST_F(DirfeedRun, GroupCommitsOnALongRun)
 		                       DIRFEED_FAULTY_EXE);
 		EXPECT_EQ(r.status, 137) << c.interval;
 		EXPECT_EQ(names().size(), c.kept) << c.interval;
+		// Every line was out as it was printed: the kill lost none.
+		EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :one\nB       .ZIP:    1k :two\nC       .ZIP:    1k :three\n")
+			<< c.interval;
 	}
 }
 
