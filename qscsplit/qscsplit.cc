@@ -150,9 +150,8 @@ static const cmd_tool tool = {
 
 int qscsplit_command(int argc, char **argv)
 {
-	console_start();
-	cmd_result cmd = cmd_read(tool, argc, argv);
+	cmd_result cmd = cmd_start(tool, argc, argv);
 	if (cmd.action != cmd_action::run)
-		return cmd_act(tool, cmd);
+		return cmd.status;
 	return qscsplit_main();
 }

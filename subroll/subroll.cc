@@ -143,10 +143,9 @@ static const cmd_tool tool = {
 
 int subroll_command(int argc, char **argv)
 {
-	console_start();
-	cmd_result cmd = cmd_read(tool, argc, argv);
+	cmd_result cmd = cmd_start(tool, argc, argv);
 	if (cmd.action != cmd_action::run)
-		return cmd_act(tool, cmd);
+		return cmd.status;
 	host_set_drives(cmd.values[opt_drive]);
 	return subroll_run(cmd_last(cmd, opt_output));
 }

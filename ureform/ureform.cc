@@ -527,10 +527,9 @@ static const cmd_tool tool = {
 
 int ureform_main(int argc, char **argv)
 {
-	console_start();
-	cmd_result cmd = cmd_read(tool, argc, argv);
+	cmd_result cmd = cmd_start(tool, argc, argv);
 	if (cmd.action != cmd_action::run)
-		return cmd_act(tool, cmd);
+		return cmd.status;
 	host_set_drives(cmd.values[0]);
 	if (c_setup() != ureform_ok)
 		return ureform_trouble;
