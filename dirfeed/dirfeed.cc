@@ -1,7 +1,6 @@
 #include "dirfeed.h"
 
 #include "cmdline.h"
-#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
@@ -653,10 +652,9 @@ static const cmd_tool tool = {
 
 int dirfeed_main(int argc, char **argv)
 {
-	console_start();
-	cmd_result cmd = cmd_read(tool, argc, argv);
+	cmd_result cmd = cmd_start(tool, argc, argv);
 	if (cmd.action != cmd_action::run)
-		return cmd_act(tool, cmd);
+		return cmd.status;
 	host_set_drives(cmd.values[opt_drive]);
 	feed = dirfeed_state{};
 	feed.dry = cmd_given(cmd, opt_dry_run);
