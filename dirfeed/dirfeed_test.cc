@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -954,6 +956,50 @@ TEST_F(DirfeedRun, InterruptKeepsWhatWasAdded)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, opening + said + "Interrupted: nothing was written.\n");
 	EXPECT_EQ(read_file(dirpath()), before);
+}
+
+// Into a pipe, each console line arrives when it is printed: the list's
+// second line is written only once the first one's size line has been read
+// from the program's output. (Held back, the line would never come while
+// the program waits for the list, and the writer gives up.)
+TEST_F(DirfeedRun, ConsoleLinesReachAPipeAsTheyArePrinted)
+{
+	SKIP_WITHOUT(interrupt);   // a list that waits: a named pipe
+	file("A.ZIP", 10);
+	file("B.ZIP", 20);
+	std::string fifo = t / "bbs/FILES/FILES.BBS";
+	std::remove(fifo.c_str());
+	ASSERT_TRUE(make_fifo(fifo));
+	std::mutex m;
+	std::condition_variable cv;
+	bool seen = false, arrived = false;
+	std::atomic<bool> opened{false};
+	run_opts o;
+	o.on_output = [&](const std::string &out) {
+		std::lock_guard<std::mutex> l(m);
+		seen = out.find("A       .ZIP:    1k :first\n") != std::string::npos;
+		cv.notify_all();
+	};
+	std::thread writer([&] {
+		std::FILE *f = std::fopen(fifo.c_str(), "wb");
+		opened = true;
+		std::fputs("a.zip first\n", f);
+		std::fflush(f);
+		{
+			std::unique_lock<std::mutex> l(m);
+			arrived = cv.wait_for(l, std::chrono::seconds(20), [&] { return seen; });
+		}
+		std::fputs("b.zip second\n", f);
+		std::fclose(f);
+	});
+	run_result r = run_prog(DIRFEED_EXE, {"1", "0"}, t / "bbs", o);
+	std::FILE *rescue = opened ? nullptr : std::fopen(fifo.c_str(), "rb");
+	writer.join();
+	if (rescue)
+		std::fclose(rescue);
+	EXPECT_TRUE(arrived);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :first\nB       .ZIP:    1k :second\n");
 }
 
 // A long run replaces the entry file once its interval has passed since

@@ -182,6 +182,8 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		if (n <= 0)
 			break;
 		r.out.append(buf, static_cast<std::size_t>(n));
+		if (opts.on_output)
+			opts.on_output(r.out);
 	}
 	close(pfd[0]);
 	int st = 0;
@@ -383,6 +385,8 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		raw.append(buf, got);
 	CloseHandle(out);
 	r.out = undo_text_mode(raw);
+	if (opts.on_output)
+		opts.on_output(r.out);
 	return r;
 }
 

@@ -4,6 +4,7 @@
 #ifndef TESTKIT_TESTKIT_H
 #define TESTKIT_TESTKIT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct run_opts {
 	                             // see test_feature::interrupt)
 	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
 	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
+	// Called with all the output so far whenever more of it arrives while
+	// the program runs (on Windows: once, after it ended).
+	std::function<void(const std::string &out)> on_output;
 };
 
 struct run_result {
