@@ -164,10 +164,11 @@ void maybe_flush()
 		flush_out();
 }
 
-int refuse(const char *fault)
+// A command line that cmd_read accepts but whose options do not go together.
+bool refuse(const char *fault)
 {
 	std::printf("hostdump: %s\nTry 'hostdump --help'.\n", fault);
-	return hostdump_trouble;
+	return false;
 }
 
 // ---- File names and types ------------------------------------------------------
@@ -274,6 +275,12 @@ bool find_config(const std::string &name, std::string &path, configrec &cfg, boo
 std::string number_text(long long n)
 {
 	return std::to_string(n);
+}
+
+// "1 record", "2 records".
+std::string counted(long long n, const char *word)
+{
+	return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // The user list's layout and record length; false on trouble.
@@ -412,7 +419,7 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	} else {
 		h.records = h.length / h.reclen;
 		h.trailing = h.length % h.reclen;
-		h.assumed += ", " + number_text(h.records) + " records";
+		h.assumed += ", " + counted(h.records, "record");
 		if (h.kind == host_kind::dir)
 			h.assumed += " (record 0 the header)";
 	}
@@ -864,8 +871,7 @@ void diff_files(host_file &a, host_file &b)
 			maybe_flush();
 		}
 	}
-	st.out += std::to_string(records) + " differing records, " + std::to_string(fields) +
-	          " differing fields\n";
+	st.out += counted(records, "differing record") + ", " + counted(fields, "differing field") + "\n";
 	if (records || fields)
 		raise(hostdump_differ);
 }
@@ -897,7 +903,7 @@ void check_file(host_file &h)
 			problem("record 0 numbytes: the count " + std::to_string(h.count) + " is above 32767");
 		if (h.count > present)
 			problem("record 0 numbytes: the count " + std::to_string(h.count) +
-			        " is above the " + std::to_string(present) + " entries present");
+			        " is above the entries present (" + std::to_string(present) + ")");
 		first = std::max(first, 1LL);
 		last = std::min<long long>(last, h.count);
 	}
@@ -917,7 +923,7 @@ void check_file(host_file &h)
 		}
 	}
 	if (problems) {
-		st.out += h.name + ": " + std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
+		st.out += h.name + ": " + counted(problems, "problem") + "\n";
 		raise(hostdump_differ);
 	} else {
 		st.out += h.name + ": no damage found\n";
