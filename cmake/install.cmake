@@ -1,17 +1,13 @@
-# Install rules and packages for the programs of this tree. A program whose
-# folder does not build it yet is simply left out, with its manual page.
+# Install rules and packages: every program of HOSTTOOLS_PROGRAMS with its
+# manual page man/<program>.1.
 include(GNUInstallDirs)
 
-set(HOSTTOOLS_PROGRAMS subroll dirfeed qscsplit ureform)
-foreach(tool IN LISTS HOSTTOOLS_PROGRAMS)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    if(NOT WIN32)
-      install(FILES ${PROJECT_SOURCE_DIR}/man/${tool}.1
-              DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    endif()
-  endif()
-endforeach()
+install(TARGETS ${HOSTTOOLS_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT WIN32)
+  list(TRANSFORM HOSTTOOLS_PROGRAMS PREPEND ${PROJECT_SOURCE_DIR}/man/ OUTPUT_VARIABLE pages)
+  list(TRANSFORM pages APPEND .1)
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 endif()

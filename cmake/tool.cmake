@@ -18,7 +18,7 @@ function(hosttools_tool name)
     target_link_libraries(${name}_faulty PRIVATE ${name}_lib)
 
     add_executable(${name}_test ${name}_test.cc)
-    target_link_libraries(${name}_test PRIVATE ${name}_lib testsupport GTest::gtest_main)
+    target_link_libraries(${name}_test PRIVATE ${name}_lib fixture testkit GTest::gtest_main)
     target_compile_definitions(${name}_test PRIVATE ${upper}_EXE="$<TARGET_FILE:${name}>"
                                ${upper}_FAULTY_EXE="$<TARGET_FILE:${name}_faulty>")
     add_dependencies(${name}_test ${name} ${name}_faulty)

@@ -1,7 +1,7 @@
 #include "dirfeed.h"
 
 #include "fixture.h"
-#include "testutil.h"
+#include "testkit.h"
 #include "textfield.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "iofault.h"
 
 #include "fixture.h"
-#include "testutil.h"
+#include "testkit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "hostpath.h"
 
 #include "fixture.h"
-#include "testutil.h"
+#include "testkit.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

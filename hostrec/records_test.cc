@@ -3,7 +3,7 @@
 
 #include "fixture.h"
 #include "hostfile.h"
-#include "testutil.h"
+#include "testkit.h"
 
 #include <cstring>
 #include <set>

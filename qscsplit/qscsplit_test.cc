@@ -1,7 +1,7 @@
 #include "qscsplit.h"
 
 #include "fixture.h"
-#include "testutil.h"
+#include "testkit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "subroll.h"
 
 #include "fixture.h"
-#include "testutil.h"
+#include "testkit.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "fixture.h"
 #include "record_fields.h"
-#include "testutil.h"
+#include "testkit.h"
 #include "textfield.h"
 
 #include <filesystem>

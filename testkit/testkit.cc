@@ -1,4 +1,4 @@
-#include "testutil.h"
+#include "testkit.h"
 
 #include <cerrno>
 #include <chrono>
@@ -431,5 +431,15 @@ double run_timed(const std::string &exe, const std::vector<std::string> &args,
 	while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
 	}
 #endif
-	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double durable_copy_timed(const std::vector<std::string> &files, const std::string &dest,
+                          const std::string &cwd)
+{
+	std::vector<std::string> cp = files, copies;
+	cp.push_back(dest + "/");
+	for (const std::string &f : files)
+		copies.push_back(dest + "/" + fs::path(f).filename().string());
+	return run_timed("/bin/cp", cp, cwd) + run_timed("/bin/sync", copies, cwd);
 }

@@ -1,9 +1,9 @@
-// Shared pieces of the test suites: a temporary host tree, whole-file
-// reads and writes, and running a built tool as a real process.
-#ifndef TESTS_TESTUTIL_H
-#define TESTS_TESTUTIL_H
+// What the test suites and the benchmarks share: a temporary host tree,
+// whole-file reads, and running a built tool as a real process, timed or
+// not. Nothing here needs GoogleTest; SKIP_WITHOUT is for tests only.
+#ifndef TESTKIT_TESTKIT_H
+#define TESTKIT_TESTKIT_H
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,7 +47,8 @@ const char *missing_feature(test_feature f);
 // True when the suite runs under Wine rather than on Windows itself.
 bool running_under_wine();
 
-// Skips the rest of a test, saying why, when the platform lacks a feature:
+// In a GoogleTest test, skips the rest of it, saying why, when the platform
+// lacks a feature:
 //   SKIP_WITHOUT(file_size_limit);
 #define SKIP_WITHOUT(feature)                                                  \
 	do {                                                                       \
@@ -72,15 +73,14 @@ std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
 
 // For benchmarks: runs exe in cwd with its standard output thrown away and
-// returns the milliseconds from its start to its end.
+// returns the seconds from its start to its end.
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd);
 
-// The middle value of a benchmark's repeated timings.
-inline double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
-}
+// For benchmarks: the seconds that the least durable copy of the files
+// takes, cp of them into the folder dest, then sync (an fsync) of each copy.
+// Paths are relative to cwd.
+double durable_copy_timed(const std::vector<std::string> &files, const std::string &dest,
+                          const std::string &cwd);
 
 #endif
