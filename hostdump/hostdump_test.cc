@@ -289,20 +289,20 @@ TEST_F(HostdumpRun, JsonReadsBackAsTheRecords)
 	}
 	EXPECT_EQ(j["note_raw"], raw);
 	EXPECT_EQ(j["macros"][2], field_str(u.macros[2]));
-	EXPECT_EQ(j["sex"], u.sex);
-	EXPECT_EQ(j["homeuser"], u.homeuser);
-	EXPECT_EQ(j["conf"], u.conf);
-	EXPECT_EQ(j["msgread"], u.msgread);
-	EXPECT_EQ(j["ar"], u.ar);
-	EXPECT_EQ(j["sysstatus"], u.sysstatus);
-	EXPECT_EQ(j["daten"], u.daten);
+	EXPECT_EQ(j["sex"], +u.sex);
+	EXPECT_EQ(j["homeuser"], +u.homeuser);
+	EXPECT_EQ(j["conf"], +u.conf);
+	EXPECT_EQ(j["msgread"], +u.msgread);
+	EXPECT_EQ(j["ar"], +u.ar);
+	EXPECT_EQ(j["sysstatus"], +u.sysstatus);
+	EXPECT_EQ(j["daten"], +u.daten);
 	EXPECT_EQ(j["votes"].size(), 20u);
-	EXPECT_EQ(j["votes"][19], u.votes[19]);
-	EXPECT_EQ(j["colors"][9], u.colors[9]);
+	EXPECT_EQ(j["votes"][19], +u.votes[19]);
+	EXPECT_EQ(j["colors"][9], +u.colors[9]);
 	float gold;
 	std::memcpy(&gold, &u.gold, 4);
 	EXPECT_EQ(j["gold"].get<float>(), gold);
-	EXPECT_EQ(j["net_num"], u.net_num);
+	EXPECT_EQ(j["net_num"], +u.net_num);
 	EXPECT_EQ(j["res6"].get<std::string>().size(), 2 * sizeof u.res6);
 	std::size_t with_bytes = 0;
 	for (const field_info &f : userrec_layout.fields)
@@ -333,7 +333,7 @@ TEST_F(HostdumpRun, JsonReadsBackAsTheRecords)
 	json cj = json::parse(lines_of(r.out).at(1));
 	EXPECT_EQ(cj["systemname"], "The Rusty Modem BBS");
 	EXPECT_EQ(cj["sl"].size(), 256u);
-	EXPECT_EQ(cj["sl"][255]["time_per_day"], c.sl[255].time_per_day);
+	EXPECT_EQ(cj["sl"][255]["time_per_day"], +c.sl[255].time_per_day);
 	EXPECT_EQ(cj["arcs"][0]["arca"], "pkzip -a %1 %2");
 	EXPECT_EQ(cj["autoval"][9]["restrict"], 0);
 	EXPECT_EQ(cj["aux_number"], 0x12345678);
