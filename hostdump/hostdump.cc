@@ -146,7 +146,7 @@ const cmd_tool tool = {
 	"damage was found (--check); 2 trouble.\n",
 };
 
-int raise(int status)
+int keep_status(int status)
 {
 	st.status = std::max(st.status, status);
 	return status;
@@ -265,7 +265,7 @@ bool find_config(const std::string &name, std::string &path, configrec &cfg, boo
 	std::memset(&cfg, 0, sizeof cfg);
 	if (!is_file(path) || host_load(host_find(path), "rb", &cfg, sizeof cfg) < 0) {
 		flush_out();
-		raise(fail(hostdump_trouble, "Couldn't open '%s'\n", path.c_str()));
+		keep_status(fail(hostdump_trouble, "Couldn't open '%s'\n", path.c_str()));
 		bad = true;
 		return false;
 	}
@@ -341,7 +341,7 @@ bool type_qsc(host_file &h)
 	}
 	if (!subs || !dirs) {
 		flush_out();
-		raise(fail(hostdump_trouble, "%s: no CONFIG.DAT for its geometry (give --subs and --dirs)\n",
+		keep_status(fail(hostdump_trouble, "%s: no CONFIG.DAT for its geometry (give --subs and --dirs)\n",
 		           h.name.c_str()));
 		return false;
 	}
@@ -371,21 +371,21 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	h.name = name;
 	std::string disk = host_find(name);
 	if (disk.empty()) {
-		raise(fail(hostdump_trouble, "Couldn't open '%s'\n", name.c_str()));
+		keep_status(fail(hostdump_trouble, "Couldn't open '%s'\n", name.c_str()));
 		return false;
 	}
 	if (!host_is_file(disk)) {
-		raise(fail(hostdump_trouble, "%s: not a regular file\n", name.c_str()));
+		keep_status(fail(hostdump_trouble, "%s: not a regular file\n", name.c_str()));
 		return false;
 	}
 	h.f.reset(file_open(disk, "rb"));
 	h.length = h.f ? file_length(h.f.get()) : -1;
 	if (h.length < 0) {
-		raise(fail(hostdump_trouble, "Couldn't open '%s'\n", name.c_str()));
+		keep_status(fail(hostdump_trouble, "Couldn't open '%s'\n", name.c_str()));
 		return false;
 	}
 	if (h.length >= four_gib) {
-		raise(fail(hostdump_trouble, "%s: %lld bytes; no host file reaches 4 GiB\n", name.c_str(),
+		keep_status(fail(hostdump_trouble, "%s: %lld bytes; no host file reaches 4 GiB\n", name.c_str(),
 		           h.length));
 		return false;
 	}
@@ -393,7 +393,7 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	h.kind = kind_of(type_name);
 	switch (h.kind) {
 	case host_kind::none:
-		raise(fail(hostdump_trouble, "%s: no host file of this name (give --type)\n", name.c_str()));
+		keep_status(fail(hostdump_trouble, "%s: no host file of this name (give --type)\n", name.c_str()));
 		return false;
 	case host_kind::users:
 		if (!type_users(h, layout, type_name))
@@ -429,7 +429,7 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	if (h.kind == host_kind::dir && h.records > 0) {
 		unsigned char head[uploadsrec_len];
 		if (!read_at(h.f.get(), 0, head, sizeof head)) {
-			raise(fail(hostdump_trouble, "Error reading %s\n", name.c_str()));
+			keep_status(fail(hostdump_trouble, "Error reading %s\n", name.c_str()));
 			return false;
 		}
 		std::memcpy(&h.count, head + 140, 4);
@@ -443,7 +443,7 @@ bool read_rec(host_file &h, long long r, bool seek)
 {
 	if (seek && !seek_to(h.f.get(), r * h.reclen)) {
 		flush_out();
-		raise(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
+		keep_status(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
 		return false;
 	}
 	bool ok;
@@ -453,7 +453,7 @@ bool read_rec(host_file &h, long long r, bool seek)
 		ok = read_record(h.f.get(), h.rec.data(), static_cast<std::size_t>(h.reclen));
 	if (!ok) {
 		flush_out();
-		raise(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
+		keep_status(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
 	}
 	return ok;
 }
@@ -468,7 +468,7 @@ bool selected(const host_file &h, const record_layout &l, std::vector<const fiel
 	for (const std::string &name : st.fields)
 		if (!find_field(l, name) && &l != &header_layout()) {
 			flush_out();
-			raise(fail(hostdump_trouble, "%s: no field '%s' in a %s record\n", h.name.c_str(),
+			keep_status(fail(hostdump_trouble, "%s: no field '%s' in a %s record\n", h.name.c_str(),
 			           name.c_str(), l.name));
 			return false;
 		}
@@ -726,7 +726,7 @@ std::vector<leaf_pair> pair_fields(const host_file &a, const std::vector<const f
 	if (!resized.empty())
 		st.out += "changed in size: " + join(resized) + "\n";
 	if (!only_a.empty() || !only_b.empty() || !resized.empty())
-		raise(hostdump_differ);
+		keep_status(hostdump_differ);
 	return pairs;
 }
 
@@ -774,7 +774,7 @@ bool load_entries(host_file &h, std::vector<unsigned char> &out, long long &n)
 	out.resize(static_cast<std::size_t>(n) * uploadsrec_len);
 	if (n && !read_at(h.f.get(), uploadsrec_len, out.data(), out.size())) {
 		flush_out();
-		raise(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
+		keep_status(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
 		return false;
 	}
 	return true;
@@ -842,7 +842,7 @@ void diff_files(host_file &a, host_file &b)
 	bool users = a.kind == host_kind::users && b.kind == host_kind::users;
 	if (a.kind != b.kind && !users) {
 		flush_out();
-		raise(fail(hostdump_trouble, "%s and %s: not files of one type\n", a.name.c_str(),
+		keep_status(fail(hostdump_trouble, "%s and %s: not files of one type\n", a.name.c_str(),
 		           b.name.c_str()));
 		return;
 	}
@@ -873,7 +873,7 @@ void diff_files(host_file &a, host_file &b)
 	}
 	st.out += counted(records, "differing record") + ", " + counted(fields, "differing field") + "\n";
 	if (records || fields)
-		raise(hostdump_differ);
+		keep_status(hostdump_differ);
 }
 
 // ---- Checking ----------------------------------------------------------------------
@@ -924,7 +924,7 @@ void check_file(host_file &h)
 	}
 	if (problems) {
 		st.out += h.name + ": " + counted(problems, "problem") + "\n";
-		raise(hostdump_differ);
+		keep_status(hostdump_differ);
 	} else {
 		st.out += h.name + ": no damage found\n";
 	}
