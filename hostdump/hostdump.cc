@@ -164,6 +164,15 @@ void maybe_flush()
 		flush_out();
 }
 
+// Reports trouble with a file, fmt taking its name; the run goes on with
+// the next file and ends with status 2.
+bool trouble(const char *fmt, const std::string &name)
+{
+	flush_out();
+	keep_status(fail(hostdump_trouble, fmt, name.c_str()));
+	return false;
+}
+
 // A command line that cmd_read accepts but whose options do not go together.
 bool refuse(const char *fault)
 {
@@ -264,10 +273,8 @@ bool find_config(const std::string &name, std::string &path, configrec &cfg, boo
 	}
 	std::memset(&cfg, 0, sizeof cfg);
 	if (!is_file(path) || host_load(host_find(path), "rb", &cfg, sizeof cfg) < 0) {
-		flush_out();
-		keep_status(fail(hostdump_trouble, "Couldn't open '%s'\n", path.c_str()));
 		bad = true;
-		return false;
+		return trouble("Couldn't open '%s'\n", path);
 	}
 	return true;
 }
@@ -339,12 +346,8 @@ bool type_qsc(host_file &h)
 		if (!dirs)
 			dirs = cfg.max_dirs ? cfg.max_dirs : 64;
 	}
-	if (!subs || !dirs) {
-		flush_out();
-		keep_status(fail(hostdump_trouble, "%s: no CONFIG.DAT for its geometry (give --subs and --dirs)\n",
-		           h.name.c_str()));
-		return false;
-	}
+	if (!subs || !dirs)
+		return trouble("%s: no CONFIG.DAT for its geometry (give --subs and --dirs)\n", h.name);
 	std::size_t wd = (static_cast<std::size_t>(dirs) + 31) / 32;
 	std::size_t ws = (static_cast<std::size_t>(subs) + 31) / 32;
 	std::size_t s = static_cast<std::size_t>(subs);
@@ -367,24 +370,18 @@ bool type_qsc(host_file &h)
 bool open_host(host_file &h, const std::string &name, const std::string &type,
                const std::string &layout)
 {
-	flush_out();
 	h.name = name;
 	std::string disk = host_find(name);
-	if (disk.empty()) {
-		keep_status(fail(hostdump_trouble, "Couldn't open '%s'\n", name.c_str()));
-		return false;
-	}
-	if (!host_is_file(disk)) {
-		keep_status(fail(hostdump_trouble, "%s: not a regular file\n", name.c_str()));
-		return false;
-	}
+	if (disk.empty())
+		return trouble("Couldn't open '%s'\n", name);
+	if (!host_is_file(disk))
+		return trouble("%s: not a regular file\n", name);
 	h.f.reset(file_open(disk, "rb"));
 	h.length = h.f ? file_length(h.f.get()) : -1;
-	if (h.length < 0) {
-		keep_status(fail(hostdump_trouble, "Couldn't open '%s'\n", name.c_str()));
-		return false;
-	}
+	if (h.length < 0)
+		return trouble("Couldn't open '%s'\n", name);
 	if (h.length >= four_gib) {
+		flush_out();
 		keep_status(fail(hostdump_trouble, "%s: %lld bytes; no host file reaches 4 GiB\n", name.c_str(),
 		           h.length));
 		return false;
@@ -393,8 +390,7 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	h.kind = kind_of(type_name);
 	switch (h.kind) {
 	case host_kind::none:
-		keep_status(fail(hostdump_trouble, "%s: no host file of this name (give --type)\n", name.c_str()));
-		return false;
+		return trouble("%s: no host file of this name (give --type)\n", name);
 	case host_kind::users:
 		if (!type_users(h, layout, type_name))
 			return false;
@@ -403,7 +399,7 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 		if (!type_qsc(h))
 			return false;
 		break;
-	default: {
+	default:
 		h.layout = h.kind == host_kind::config ? &configrec_layout
 		           : h.kind == host_kind::subs ? &subboardrec_layout
 		           : h.kind == host_kind::dirs ? &directoryrec_layout
@@ -412,10 +408,12 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 		h.reclen = static_cast<long>(h.layout->size);
 		h.assumed = h.name + ": " + h.layout->name + ", " + number_text(h.reclen) + "-byte records";
 	}
-	}
 	if (h.kind == host_kind::config) {
+		// One record, read as the tools read it: what a short file lacks is zero.
 		h.records = h.length > 0;
 		h.assumed = h.name + ": configrec, one record of 5660 bytes";
+		if (h.length < h.reclen)
+			h.assumed += ", " + number_text(h.length) + " of them in the file";
 	} else {
 		h.records = h.length / h.reclen;
 		h.trailing = h.length % h.reclen;
@@ -428,10 +426,8 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	h.rec.assign(std::max(h.layout->size, static_cast<std::size_t>(h.reclen)), 0);
 	if (h.kind == host_kind::dir && h.records > 0) {
 		unsigned char head[uploadsrec_len];
-		if (!read_at(h.f.get(), 0, head, sizeof head)) {
-			keep_status(fail(hostdump_trouble, "Error reading %s\n", name.c_str()));
-			return false;
-		}
+		if (!read_at(h.f.get(), 0, head, sizeof head))
+			return trouble("Error reading %s\n", name);
 		std::memcpy(&h.count, head + 140, 4);
 	}
 	return true;
@@ -441,21 +437,14 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 // are read in order, so only the first of a run seeks.
 bool read_rec(host_file &h, long long r, bool seek)
 {
-	if (seek && !seek_to(h.f.get(), r * h.reclen)) {
-		flush_out();
-		keep_status(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
-		return false;
-	}
+	if (seek && !seek_to(h.f.get(), r * h.reclen))
+		return trouble("Error reading %s\n", h.name);
 	bool ok;
 	if (h.kind == host_kind::config)
 		ok = read_some(h.f.get(), h.rec.data(), h.rec.size()) >= 0;
 	else
 		ok = read_record(h.f.get(), h.rec.data(), static_cast<std::size_t>(h.reclen));
-	if (!ok) {
-		flush_out();
-		keep_status(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
-	}
-	return ok;
+	return ok || trouble("Error reading %s\n", h.name);
 }
 
 // ---- Which fields ----------------------------------------------------------------
@@ -772,11 +761,8 @@ bool load_entries(host_file &h, std::vector<unsigned char> &out, long long &n)
 	n = std::min<long long>({h.count, h.records - 1, max_entries});
 	n = std::max(n, 0LL);
 	out.resize(static_cast<std::size_t>(n) * uploadsrec_len);
-	if (n && !read_at(h.f.get(), uploadsrec_len, out.data(), out.size())) {
-		flush_out();
-		keep_status(fail(hostdump_trouble, "Error reading %s\n", h.name.c_str()));
-		return false;
-	}
+	if (n && !read_at(h.f.get(), uploadsrec_len, out.data(), out.size()))
+		return trouble("Error reading %s\n", h.name);
 	return true;
 }
 

@@ -667,6 +667,25 @@ TEST_F(HostdumpRun, FilesThatWillNotDo)
 	EXPECT_EQ(r.out, "DATA/FILE.BIN: 4294967296 bytes; no host file reaches 4 GiB\n");
 }
 
+// A read that fails part way: what was read is shown, then the failure.
+TEST_F(HostdumpRun, AFailedReadIsReported)
+{
+	put("DATA/SUBS.DAT", records_of(sample_subs()));
+	run_opts o;
+	o.env = {"HOSTTOOLS_FAULT=read:SUBS.DAT:3"};
+	run_result r =
+		run_prog(HOSTDUMP_FAULTY_EXE, {"DATA/SUBS.DAT", "-f", "name", "DATA/SUBS.DAT"}, t.root, o);
+	EXPECT_EQ(r.status, 2);
+	const std::string shown = "DATA/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
+	                          "record 0 (63 bytes)\n"
+	                          "  name = \"General Discussion\"\n"
+	                          "record 1 (63 bytes)\n"
+	                          "  name = \"Sysop Announcements\"\n";
+	EXPECT_TRUE(r.out.starts_with(shown + "Error reading DATA/SUBS.DAT\n")) << r.out;
+	// The next file is shown whole.
+	EXPECT_EQ(lines_of(r.out).size(), 6 + 1 + 12 * 2);
+}
+
 TEST_F(HostdumpRun, CommandLine)
 {
 	put("DATA/SUBS.DAT", records_of(sample_subs()));
