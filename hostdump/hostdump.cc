@@ -618,10 +618,9 @@ void show_heading(const host_file &h)
 
 void trailing_note(const host_file &h)
 {
-	if (h.trailing > 0 && h.kind != host_kind::config && h.kind != host_kind::qsc) {
+	if (h.trailing > 0 && h.kind != host_kind::config)
 		st.out += h.name + ": " + std::to_string(h.trailing) +
 		          " bytes after the last whole record, ignored by the tools\n";
-	}
 }
 
 void show_file(host_file &h)

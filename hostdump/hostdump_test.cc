@@ -378,6 +378,7 @@ TEST_F(HostdumpRun, FirstLineSaysWhatWasAssumed)
 		 "ALONE/USER.LST: olduserrec2 (layout old2, no USER.QSC lies beside it), 700-byte records "
 		 "(userreclen of BBS/CONFIG.DAT), 0 records"},
 		{{"BBS/CONFIG.DAT"}, "BBS/CONFIG.DAT: configrec, one record of 5660 bytes"},
+		{{"ALONE/CONFIG.DAT"}, "ALONE/CONFIG.DAT: configrec, one record of 5660 bytes, 10 of them in the file"},
 	};
 	for (const auto &c : cases) {
 		run_result r = run(c.args);
