@@ -351,8 +351,10 @@ bool type_qsc(host_file &h)
 	std::size_t wd = (static_cast<std::size_t>(dirs) + 31) / 32;
 	std::size_t ws = (static_cast<std::size_t>(subs) + 31) / 32;
 	std::size_t s = static_cast<std::size_t>(subs);
+	// Four arrays, the header word too, so that a script finds each part
+	// in the same shape.
 	h.qsc_fields = {
-		{"header", 0, 4, field_kind::u32, field_kind::u32, 1, nullptr},
+		{"header", 0, 4, field_kind::array, field_kind::u32, 1, nullptr},
 		{"dirs", 4, 4 * wd, field_kind::array, field_kind::bits, wd, nullptr},
 		{"bits", 4 + 4 * wd, 4 * ws, field_kind::array, field_kind::bits, ws, nullptr},
 		{"pointers", 4 + 4 * (wd + ws), 4 * s, field_kind::array, field_kind::u32, s, nullptr},
@@ -765,22 +767,34 @@ bool load_entries(host_file &h, std::vector<unsigned char> &out, long long &n)
 	return true;
 }
 
-void diff_dir(host_file &a, host_file &b, long long &records, long long &fields)
+// The headers of two .DIR files, compared as headers; false on trouble.
+bool diff_header(host_file &a, host_file &b, const std::vector<leaf_pair> &pairs, long long &records,
+                 long long &fields)
 {
-	std::vector<const field_info *> ha, fa;
-	selected(a, header_layout(), ha);
-	selected(a, *a.layout, fa);
-	std::vector<leaf_pair> hp = pair_fields(a, ha, b, ha), ep = pair_fields(a, fa, b, fa);
 	if (a.records > 0 && b.records > 0) {
 		if (!read_rec(a, 0, true) || !read_rec(b, 0, true))
-			return;
-		long long n = diff_record(hp, a.rec.data(), b.rec.data(), "header ");
+			return false;
+		long long n = diff_record(pairs, a.rec.data(), b.rec.data(), "header ");
 		records += n > 0;
 		fields += n;
 	} else if (a.records > 0 || b.records > 0) {
 		st.out += "header: only in " + (a.records ? a.name : b.name) + "\n";
 		records++;
 	}
+	return true;
+}
+
+void diff_dir(host_file &a, host_file &b, long long &records, long long &fields)
+{
+	std::vector<const field_info *> ha, fa;
+	selected(a, header_layout(), ha);
+	selected(a, *a.layout, fa);
+	std::vector<leaf_pair> hp = pair_fields(a, ha, b, ha), ep = pair_fields(a, fa, b, fa);
+	// --record and --records narrow to the entries at those places in
+	// either file; a pair is compared when one of its two lies there.
+	auto wanted = [](long long r) { return r >= st.first && r <= st.last; };
+	if (wanted(0) && !diff_header(a, b, hp, records, fields))
+		return;
 	std::vector<unsigned char> ea, eb;
 	long long na, nb;
 	if (!load_entries(a, ea, na) || !load_entries(b, eb, nb))
@@ -798,20 +812,24 @@ void diff_dir(host_file &a, host_file &b, long long &records, long long &fields)
 		std::string label = "entry " + shown(ra, name_leaf, false);
 		std::deque<long long> &js = in_b[key(ea, i)];
 		if (js.empty()) {
-			st.out += label + " removed (record " + std::to_string(i + 1) + ")\n";
-			records++;
+			if (wanted(i + 1)) {
+				st.out += label + " removed (record " + std::to_string(i + 1) + ")\n";
+				records++;
+			}
 			continue;
 		}
 		long long j = js.front();
 		js.pop_front();
 		matched[static_cast<std::size_t>(j)] = true;
+		if (!wanted(i + 1) && !wanted(j + 1))
+			continue;
 		long long n = diff_record(ep, ra, eb.data() + j * uploadsrec_len, label + " changed ");
 		records += n > 0;
 		fields += n;
 		maybe_flush();
 	}
 	for (long long j = 0; j < nb; j++)
-		if (!matched[static_cast<std::size_t>(j)]) {
+		if (!matched[static_cast<std::size_t>(j)] && wanted(j + 1)) {
 			st.out += "entry " + shown(eb.data() + j * uploadsrec_len, name_leaf, false) +
 			          " added (record " + std::to_string(j + 1) + ")\n";
 			records++;

@@ -323,7 +323,7 @@ TEST_F(HostdumpRun, JsonReadsBackAsTheRecords)
 	                    "\"PKZip 2.04g\",\"date\":\"02/01/93\",\"upby\":\"Sysop #1\",\"filetype\":0,\"numdloads\":0,"
 	                    "\"ownersys\":0,\"ownerusr\":1,\"mask\":0,\"daten\":732067200,\"numbytes\":202574}");
 	EXPECT_EQ(json::parse(lines[4]),
-	          json::parse(R"({"record":0,"type":"qsc","header":999,"dirs":[4294967295,255],
+	          json::parse(R"({"record":0,"type":"qsc","header":[999],"dirs":[4294967295,255],
 	                          "bits":[2147483653],"pointers":[11,22,33]})"));
 
 	// CONFIG.DAT: nested records as objects, arrays of them as arrays.
@@ -507,6 +507,14 @@ TEST_F(HostdumpDiff, MatchesDirEntriesByName)
 	EXPECT_EQ(lines_of(r.out).at(4), "2 differing records, 1 differing field");
 	r = run({"OLD/DOSUTIL.DIR", "--diff", "OLD/DOSUTIL.DIR"});
 	EXPECT_EQ(r.status, 0);
+	// Narrowed to record 2 of either file: the header and the new entry
+	// at record 1 are left out.
+	r = run({"--diff", "NEW/DOSUTIL.DIR", "OLD/DOSUTIL.DIR", "--records", "2-2"});
+	EXPECT_EQ(r.status, 1);
+	std::vector<std::string> lines = lines_of(r.out);
+	EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+	          (std::vector<std::string>{"entry \"4DOS    .ZIP\" changed numdloads: 0 -> 3",
+	                                    "1 differing record, 1 differing field"}));
 }
 
 // The sample user list before and after ureform: the carried fields show
