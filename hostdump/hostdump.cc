@@ -115,15 +115,15 @@ bool type_ok(const std::string &v)
 const cmd_option options[] = {
 	{"layout", 0, "L", "a user list's layout: old, old2 or new1", false, layout_ok},
 	{"other-layout", 0, "L", "the layout of the user list OTHER (--diff)", false, layout_ok},
-	{"config", 0, "PATH", "the CONFIG.DAT that gives userreclen and USER.QSC's geometry"},
+	{"config", 0, "PATH", "the CONFIG.DAT for userreclen and USER.QSC's geometry"},
 	{"subs", 0, "S", "USER.QSC: S message bases", false, count_ok},
 	{"dirs", 0, "D", "USER.QSC: D file directories", false, count_ok},
-	{"type", 't', "NAME", "read FILE as the host file NAME (e.g. DIRS.DAT, X.DIR, USER.LST)", false,
+	{"type", 't', "NAME", "read FILE as the file NAME (DIRS.DAT, X.DIR...)", false,
 	 type_ok},
 	{"record", 'r', "N", "only record N", false, digits_ok},
 	{"records", 0, "A-B", "only records A to B", false, range_ok},
 	{"field", 'f', "NAME", "only field NAME (repeatable)", true},
-	{"all", 'a', nullptr, "also the bytes after each text's NUL; in JSON each text's bytes"},
+	{"all", 'a', nullptr, "also the bytes after each text's NUL (JSON: all bytes)"},
 	{"json", 0, nullptr, "one JSON object per record (JSON Lines)"},
 	{"diff", 0, "OTHER", "compare FILE with OTHER field by field"},
 	{"check", 0, nullptr, "report the damage the tools would meet"},
@@ -138,7 +138,7 @@ const cmd_tool tool = {
 	"Usage: hostdump [options] FILE...\n"
 	"       hostdump --diff OTHER [options] FILE\n"
 	"       hostdump --check [options] FILE...\n"
-	"Shows the records of the host's data files field by field, compares two\n"
+	"Shows the records of the BBS's data files field by field, compares two\n"
 	"files of one type, or checks files for damage. Reads only.\n"
 	"The type comes from the name: CONFIG.DAT, SUBS.DAT, DIRS.DAT, *.DIR,\n"
 	"QSCAN.LST, USER.QSC, USER.LST, USER.OLD, USER.NEW (any letter case).\n",
