@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::FILE *f = std::fopen("USER.LST", "wb");
 	if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
 		std::abort();
-	qscsplit_reset();
 	if (qscsplit_main() != qscsplit_done)
 		std::abort();
 	f = std::fopen("QSCAN.LST", "rb");

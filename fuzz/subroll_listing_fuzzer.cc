@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	std::size_t rest = size - 2;
 	std::size_t nc = (data[0] | data[1] << 8) % (rest + 1);
 	const uint8_t *cfg = data + 2, *subs = cfg + nc;
-	std::size_t ns = std::min(rest - nc, sizeof subboards);
-	subroll_reset();
-	std::memcpy(&syscfg, cfg, std::min(nc, sizeof syscfg));
-	std::memcpy(subboards, subs, ns);
-	num_subs = static_cast<int16_t>(ns / subboardrec_len);
+	std::size_t ns = std::min(rest - nc, sizeof sr.subboards);
+	sr = subroll_state{};
+	std::memcpy(&sr.syscfg, cfg, std::min(nc, sizeof sr.syscfg));
+	std::memcpy(sr.subboards, subs, ns);
+	sr.num_subs = static_cast<int16_t>(ns / subboardrec_len);
 	std::string page = listing();
 	// Title, header, rows, form feed: names may hold any byte, but the
 	// header always follows the title's two line ends.
-	std::size_t head = 25 + field_len(syscfg.systemname) + 2;
+	std::size_t head = 25 + field_len(sr.syscfg.systemname) + 2;
 	if (page.rfind("Message base listing for ", 0) != 0 || page.back() != '\f' ||
 	    page.compare(head, 4, "Base") != 0)
 		std::abort();

@@ -55,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	put("DATA/USER.LST", data + cn, un);
 	put("DATA/QSCAN.LST", data + cn + un, size - cn - un);
 
-	ureform_reset();
-	int status = ureform_main();
+	char name[] = "ureform";
+	char *argv[] = {name, nullptr};
+	int status = ureform_main(1, argv);
 	if (status == ureform_ok) {
-		long long reclen = syscfg.qscn_len;
+		long long reclen = ur.syscfg.qscn_len;
 		long long users = un / (cfg.userreclen == 700 ? 700 : userrec_len);
 		if (length_of("DATA/USER.LST") != users * static_cast<long long>(userrec_len) ||
 		    length_of("DATA/USER.QSC") != users * reclen || length_of("DATA/USER.OLD") != static_cast<long long>(un))

@@ -1,5 +1,7 @@
 #include "cmdline.h"
 
+#include "console.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -173,4 +175,13 @@ int cmd_act(const cmd_tool &tool, const cmd_result &r)
 		break;
 	}
 	return 0;
+}
+
+cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv)
+{
+	console_start();
+	cmd_result r = cmd_read(tool, argc, argv);
+	if (r.action != cmd_action::run)
+		r.status = cmd_act(tool, r);
+	return r;
 }

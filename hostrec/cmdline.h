@@ -50,6 +50,7 @@ enum class cmd_action { run, help, version, refused };
 
 struct cmd_result {
 	cmd_action action = cmd_action::run;
+	int status = 0;             // cmd_start: the exit status when not run
 	std::string message;        // refused: the lines to print
 	std::vector<std::string> operands;
 	// values[i] for options[i]: nothing when not given; for an option
@@ -62,6 +63,11 @@ cmd_result cmd_read(const cmd_tool &tool, int argc, char **argv);
 // Prints the help, the version or the refusal; returns the exit status
 // (0, 0, tool.fail_status). Not for cmd_action::run.
 int cmd_act(const cmd_tool &tool, const cmd_result &r);
+
+// What every tool does first: sets up the console (console.h) and reads
+// the command line. When the run ends there (help, version, a refusal),
+// what cmd_act prints has been printed and status holds the exit status.
+cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv);
 
 // Whether options[i] was given, and its last value ("" when not given).
 bool cmd_given(const cmd_result &r, std::size_t i);

@@ -83,6 +83,10 @@ void file_keep_attrs(std::FILE *, const std::string &)
 {
 }
 
+void file_created(std::FILE *, const std::string &)
+{
+}
+
 static std::size_t fread_raw(void *buf, std::size_t n, std::FILE *f)
 {
 	return std::fread(buf, n, 1, f);
@@ -104,6 +108,18 @@ static void reserve_raw(std::FILE *, long long)
 bool local_date(std::time_t t, std::tm &out)
 {
 	return localtime_s(&out, &t) == 0;
+}
+
+// The messages that may follow still want the text mode back.
+static bool stdout_raw(const std::string &bytes)
+{
+	std::fflush(stdout);
+	int old = _setmode(_fileno(stdout), _O_BINARY);
+	bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+	ok = std::fflush(stdout) == 0 && ok;
+	if (old != -1)
+		_setmode(_fileno(stdout), old);
+	return ok;
 }
 
 // Windows renames no file that is open: the stream lets go of the file
@@ -148,11 +164,16 @@ static int sync_raw(std::FILE *f)
 	return fsync(fileno(f));
 }
 
-static bool folder_sync_raw(const std::string &path)
+// The folder that holds path, as a name to open or stat.
+static std::string folder_of(const std::string &path)
 {
 	std::size_t slash = path.find_last_of('/');
-	std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-	int fd = open(dir.c_str(), O_RDONLY);
+	return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+static bool folder_sync_raw(const std::string &path)
+{
+	int fd = open(folder_of(path).c_str(), O_RDONLY);
 	if (fd < 0)
 		return false;
 	bool ok = fsync(fd) == 0 || errno == EINVAL;   // some file systems refuse it on folders
@@ -195,11 +216,30 @@ bool file_writable(const std::string &path)
 	return access(path.c_str(), W_OK) == 0;
 }
 
+// Owner and group are set one at a time, so that a process that may give a
+// file only its group still does; a refusal leaves the file this process's.
+static void take_owner(std::FILE *f, const struct stat &st)
+{
+	int fd = fileno(f);
+	int refused = (fchown(fd, st.st_uid, static_cast<gid_t>(-1)) != 0) +
+	              (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0);
+	(void)refused;
+}
+
 void file_keep_attrs(std::FILE *f, const std::string &like)
 {
 	struct stat st;
-	if (stat(like.c_str(), &st) == 0)
-		fchmod(fileno(f), st.st_mode & 07777);
+	if (stat(like.c_str(), &st) != 0)
+		return;
+	take_owner(f, st);
+	fchmod(fileno(f), st.st_mode & 07777);   // after the owner: a change of owner may clear set-ID bits
+}
+
+void file_created(std::FILE *f, const std::string &path)
+{
+	struct stat st;
+	if (stat(folder_of(path).c_str(), &st) == 0)
+		take_owner(f, st);
 }
 
 #ifdef __GLIBC__
@@ -249,6 +289,12 @@ static void reserve_raw(std::FILE *, long long)
 bool local_date(std::time_t t, std::tm &out)
 {
 	return localtime_r(&t, &out) != nullptr;
+}
+
+static bool stdout_raw(const std::string &bytes)
+{
+	bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+	return std::fflush(stdout) == 0 && ok;
 }
 
 static bool rename_open_raw(std::FILE *f, const std::string &tmp, const std::string &path)
@@ -398,9 +444,10 @@ std::FILE *safe_create(const std::string &path, std::string &tmp)
 		unlink_raw(tmp);
 		return nullptr;
 	}
-	// A leftover keeps its own bits otherwise.
 	if (host_exists(path))
 		file_keep_attrs(f, path);
+	else
+		file_created(f, path);
 	io_track(f, tmp);
 	return f;
 }
@@ -429,4 +476,9 @@ void safe_abandon(std::FILE *f, const std::string &tmp)
 {
 	file_closer()(f);
 	unlink_raw(tmp);
+}
+
+bool stdout_write(const std::string &bytes)
+{
+	return !io_fault(io_op::write, "-") && stdout_raw(bytes);
 }

@@ -101,27 +101,44 @@ bool file_link(const std::string &from, const std::string &to);
 // True when the file at path may be written by this process.
 bool file_writable(const std::string &path);
 
-// Gives the open file f the permission bits of the file at like, where the
-// system keeps such bits. A hint: a refusal is not reported.
+// Gives the open file f the owner, the group and the permission bits of
+// the file at like, as far as the system keeps them and lets this process
+// set them (another owner needs root). A hint: a refusal is not reported.
 void file_keep_attrs(std::FILE *f, const std::string &like);
+
+// Gives the open file f, just created at path with no file there before,
+// the owner and the group of the folder it lies in, so that a file made by
+// root in the BBS's folders belongs to the BBS's user. Skipped, unreported,
+// where the system keeps no owners or does not permit it.
+void file_created(std::FILE *f, const std::string &path);
 
 // ---- Replacing a whole file ------------------------------------------------
 //
 // Replacing a file so that a crash at any instant leaves either the old
 // content or the new one, never a mixture:
 //   safe_create  opens "<path>.$$$" beside path, emptied, with the old
-//                file's permission bits when path exists (a leftover from an
-//                interrupted run is simply emptied);
+//                file's owner, group and permission bits when path exists,
+//                else with the owner and group of its folder (a leftover
+//                from an interrupted run is simply emptied);
 //   safe_commit  flushes it to the disk, closes it and renames it over path;
 //   safe_commit_open  the same, but f stays open for reading and writing
 //                on the file under its new name;
 //   safe_abandon closes and removes it.
-// path is the spelling on disk (host_new). On failure the commits close f
-// and remove the temporary file; path keeps its old content.
+// path is the spelling on disk (host_new), a link already resolved to its
+// target. On failure the commits close f and remove the temporary file;
+// path keeps its old content. A file with several hard links keeps only
+// the name it is replaced under.
 std::FILE *safe_create(const std::string &path, std::string &tmp);
 bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);
 bool safe_commit_open(std::FILE *f, const std::string &tmp, const std::string &path);
 void safe_abandon(std::FILE *f, const std::string &tmp);
+
+// ---- Standard output ---------------------------------------------------------
+
+// Writes bytes to standard output as they are, also where it is a text
+// stream that would turn LF into CR LF (Windows), and flushes it; false
+// when that fails.
+bool stdout_write(const std::string &bytes);
 
 // ---- The clock ---------------------------------------------------------------
 

@@ -178,3 +178,38 @@ TEST(HostFile, KeepsPermissionBits)
 	EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 #endif
+
+// Run by root on the BBS's files, a replacement keeps the file its user's,
+// and a file made where none was takes the owner of its folder.
+TEST(HostFile, ReplacedAndCreatedFilesKeepTheirOwners)
+{
+	SKIP_WITHOUT(change_owner);
+	const owner_ids bbs = {4321, 4322};
+	tmptree t;
+	std::string path = t / "CONFIG.DAT";
+	put_file(path, "old");
+	ASSERT_TRUE(set_owner(path, bbs));
+	chmod(path.c_str(), 0640);
+	std::string tmp;
+	std::FILE *f = safe_create(path, tmp);
+	ASSERT_NE(f, nullptr);
+	ASSERT_TRUE(write_record(f, "new", 3));
+	ASSERT_TRUE(safe_commit(f, tmp, path));
+	EXPECT_EQ(read_file(path), "new");
+	EXPECT_TRUE(owner_of(path) == bbs);
+	struct stat st;
+	ASSERT_EQ(stat(path.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+	make_folder(t / "DATA");
+	ASSERT_TRUE(set_owner(t / "DATA", bbs));
+	f = safe_create(t / "DATA/USER.QSC", tmp);
+	ASSERT_NE(f, nullptr);
+	ASSERT_TRUE(safe_commit(f, tmp, t / "DATA/USER.QSC"));
+	EXPECT_TRUE(owner_of(t / "DATA/USER.QSC") == bbs);
+	// A file the tool opens itself, with the call that it makes then.
+	file_ptr g(file_open(t / "DATA/USER.NEW", "w+b"));
+	ASSERT_TRUE(g);
+	file_created(g.get(), t / "DATA/USER.NEW");
+	EXPECT_TRUE(owner_of(t / "DATA/USER.NEW") == bbs);
+}

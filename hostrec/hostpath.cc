@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <unistd.h>
 #endif
 
 static bool same_nocase(const std::string &a, const std::string &b)
@@ -136,7 +137,7 @@ static std::string drive_path(const std::string &p, int d)
 		if (to_ends && rest_starts)
 			rest.erase(0, 1);
 		else if (!to_ends && !rest_starts && !rest.empty())
-			rest.insert(0, "/");        // "C:DATA\" is taken from the drive's top
+			rest = "/" + rest;          // "C:DATA\" is taken from the drive's top
 		return to + slashed(rest);
 	}
 #ifdef _WIN32
@@ -223,6 +224,11 @@ std::string host_new(const std::string &path)
 	return path;
 }
 
+std::string host_target(const std::string &path)
+{
+	return path;
+}
+
 #else
 
 // Splits off the last component: "a/b/C" gives "a/b/" and "C".
@@ -284,9 +290,29 @@ std::string host_new(const std::string &path)
 			rdir += '/';
 	}
 	if (host_exists(rdir + last))
-		return rdir + last;
+		return host_target(rdir + last);
 	std::string found = host_pick(host_list(rdir), last);
-	return rdir + (found.empty() ? last : found);
+	return host_target(rdir + (found.empty() ? last : found));
+}
+
+std::string host_target(const std::string &path)
+{
+	enum { most_links = 40 };   // as the kernel follows at most
+	std::string at = path;
+	for (int n = 0; n < most_links; n++) {
+		struct stat st;
+		if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+			return at;
+		std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+		ssize_t len = readlink(at.c_str(), to.data(), to.size());
+		if (len < 0 || static_cast<std::size_t>(len) > to.size())
+			return path;
+		to.resize(static_cast<std::size_t>(len));
+		std::string dir, last;
+		split_last(at, dir, last);
+		at = !to.empty() && to[0] == '/' ? to : dir + to;
+	}
+	return path;
 }
 
 #endif

@@ -14,7 +14,10 @@
 //              its folder without regard to ASCII case (the exact spelling
 //              wins, otherwise the lexicographically first variant).
 //   host_new   the spelling for a file about to be created or replaced: the
-//              existing case variant if there is one, else the name as given.
+//              existing case variant if there is one, else the name as given;
+//              when that is a symbolic link, the file it points to
+//              (host_target), so that the link stays and the replacement,
+//              its temporary file included, happens in the target's folder.
 //
 // Messages always show the path as the program built it from the stored
 // text, not the spelling found on disk.
@@ -40,6 +43,12 @@ std::string host_path(const std::string &dirtext, const std::string &name);
 std::string host_find(const std::string &path);
 
 std::string host_new(const std::string &path);
+
+// The file that path finally points to when path is a symbolic link (a
+// relative link read from the link's folder; the target need not exist);
+// else path itself. A loop of links gives path itself too, which then
+// fails to open. Where the system has no such links, path.
+std::string host_target(const std::string &path);
 
 // The entries of a folder (without "." and ".."), sorted; empty when the
 // folder cannot be read. For programs that look up many names in one folder.

@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "testkit.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -66,6 +67,35 @@ TEST_F(HostPathTree, NewFilesTakeAnExistingVariantsSpelling)
 	EXPECT_EQ(host_new("USER.QSC"), "USER.QSC");
 	EXPECT_EQ(host_new("MISSING/USER.QSC"), "MISSING/USER.QSC");
 }
+
+#ifndef _WIN32
+// A file that is a symbolic link is replaced where its target lies, so
+// the link stays; relative links are read from the link's folder.
+TEST_F(HostPathTree, LinksAreReplacedAtTheirTargets)
+{
+	put_file("keep/real.lst", "x");
+	make_folder("data");
+	ASSERT_EQ(symlink("../keep/real.lst", "data/qscan.lst"), 0);
+	ASSERT_EQ(symlink("qscan.lst", "data/LINK2"), 0);
+	ASSERT_EQ(symlink("../keep/gone.lst", "data/DANGLING"), 0);
+	ASSERT_EQ(symlink("LOOP", "data/LOOP"), 0);
+	ASSERT_EQ(symlink((t.root + "/keep/real.lst").c_str(), "data/ABSOLUTE"), 0);
+	struct {
+		const char *asked, *target;
+	} cases[] = {
+		{"DATA/QSCAN.LST", "data/../keep/real.lst"},
+		{"data/LINK2", "data/../keep/real.lst"},     // a chain of links
+		{"data/DANGLING", "data/../keep/gone.lst"},  // a missing target is created there
+		{"data/LOOP", "data/LOOP"},
+		{"keep/real.lst", "keep/real.lst"},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(host_new(c.asked), c.target) << c.asked;
+	EXPECT_EQ(host_new("data/absolute"), t.root + "/keep/real.lst");
+	EXPECT_EQ(host_target("data/qscan.lst"), "data/../keep/real.lst");
+	EXPECT_EQ(host_find("DATA/QSCAN.LST"), "data/qscan.lst");   // read through the link as it is
+}
+#endif
 
 #ifdef _WIN32
 // Windows ignores the case of names itself: a file is found, and replaced,
@@ -202,3 +232,27 @@ TEST_F(HostDriveTree, WindowsTakesUnmappedLettersAsTheyAre)
 	EXPECT_EQ(host_path("C:\\BBS\\DATA\\", "USER.LST"), "C:/BBS/DATA/USER.LST");
 }
 #endif
+
+TEST_F(HostPathTree, LinksLeadToTheFileTheyPointTo)
+{
+	SKIP_WITHOUT(posix_files);
+	put_file("real/USER.LST", "list");
+	std::filesystem::create_directory("DATA");
+	const struct {
+		const char *link, *to, *target;
+	} cases[] = {
+		{"DATA/REL.LST", "../real/USER.LST", "DATA/../real/USER.LST"},   // from the link's folder
+		{"TWICE.LST", "DATA/REL.LST", "DATA/../real/USER.LST"},          // a link to a link
+		{"DANGLING.LST", "real/NONE.LST", "real/NONE.LST"},
+		{"LOOP.LST", "LOOP.LST", "LOOP.LST"},
+	};
+	for (const auto &c : cases)
+		std::filesystem::create_symlink(c.to, c.link);
+	for (const auto &c : cases)
+		EXPECT_EQ(host_target(c.link), c.target) << c.link;
+	EXPECT_EQ(host_target("real/USER.LST"), "real/USER.LST");
+	EXPECT_EQ(host_target("NOTHING"), "NOTHING");
+	std::string abs = t.root + "/real/USER.LST";
+	std::filesystem::create_symlink(abs, "ABS.LST");
+	EXPECT_EQ(host_target("ABS.LST"), abs);
+}

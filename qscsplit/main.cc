@@ -1,6 +1,6 @@
 #include "qscsplit.h"
 
-int main()
+int main(int argc, char **argv)
 {
-	return qscsplit_main();
+	return qscsplit_command(argc, argv);
 }

@@ -1,34 +1,36 @@
 #include "qscsplit.h"
 
-#include "hostfile.h"
+#include "cmdline.h"
+#include "console.h"
+#include "fail.h"
 #include "hostpath.h"
+#include "iofault.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 // Pointers of message bases 64 to 253: no old record has them, and 1 is
 // what every one of them starts as.
 enum { first_unsplit = 64, unsplit_ptr = 1 };
 // Records written between hints to start writing them to the disk (about
 // 2 MB), so that the flush at the end has little left to wait for.
-enum { writeback_every = 2048 };
+enum { writeback_records = 2048 };
+enum { stream_buffer = 1 << 20 };
 
-long long num;
-olduserrec user;
-qscanrec user2;
+qscsplit_state qs;
 
-static char inbuf[1 << 20], outbuf[1 << 20];
-
-void prepare_user2()
+qscanrec prepared_user2()
 {
+	qscanrec user2;
+	std::memset(&user2, 0, sizeof user2);
 	for (int i1 = first_unsplit; i1 < 254; i1++)
 		user2.qscnptr[i1] = unsplit_ptr;
+	return user2;
 }
 
-void split_user()
+qscanrec split_user(const olduserrec &user, qscanrec user2)
 {
 	user2.qscn[0] = user.qscn;
 	user2.qscn[1] = user.qscn2;
@@ -38,6 +40,7 @@ void split_user()
 		user2.qscnptr[i1] = user.qscnptr[i1];
 	for (int i1 = 32; i1 < 64; i1++)
 		user2.qscnptr[i1] = user.qscnptr2[i1 - 32];
+	return user2;
 }
 
 // "Processing User %d of %d...\r" for user n of num, put together by hand:
@@ -50,71 +53,105 @@ static void show_progress(long long n)
 	std::memcpy(p, "Processing User ", 16);
 	p = std::to_chars(p + 16, p + 16 + digits, n).ptr;
 	std::memcpy(p, " of ", 4);
-	p = std::to_chars(p + 4, p + 4 + digits, num).ptr;
+	p = std::to_chars(p + 4, p + 4 + digits, qs.num).ptr;
 	std::memcpy(p, "...\r", 4);
 	std::fwrite(line, 1, static_cast<std::size_t>(p + 4 - line), stdout);
 }
 
-void qscsplit_reset()
+// Opened for writing too, as the host does, though it is only read: a
+// list that may not be written counts as missing.
+static bool open_users()
 {
-	num = 0;
-	std::memset(&user, 0, sizeof user);
-	std::memset(&user2, 0, sizeof user2);
+	qs.f.reset(host_open("USER.LST", "r+b"));
+	long long len = qs.f ? file_length(qs.f.get()) : -1;
+	if (len < 0)
+		return false;
+	qs.inbuf.resize(stream_buffer);
+	std::setvbuf(qs.f.get(), qs.inbuf.data(), _IOFBF, qs.inbuf.size());
+	qs.num = len / userrec_len;
+	return true;
+}
+
+// The new list is written beside the old one and takes its name only when
+// it is complete, so QSCAN.LST is never a short one. An old QSCAN.LST that
+// may not be written, or a folder of that name, is not replaced: it could
+// not be opened for writing either.
+static bool create_qscan()
+{
+	qs.qsn = host_new("QSCAN.LST");
+	if (host_exists(qs.qsn) && (!host_is_file(qs.qsn) || !file_writable(qs.qsn)))
+		return false;
+	qs.f2.reset(safe_create(qs.qsn, qs.tmp));
+	if (!qs.f2)
+		return false;
+	qs.outbuf.resize(stream_buffer);
+	std::setvbuf(qs.f2.get(), qs.outbuf.data(), _IOFBF, qs.outbuf.size());
+	file_reserve(qs.f2.get(), qs.num * static_cast<long long>(qscanrec_len));
+	return true;
+}
+
+// One QSCAN.LST record for each user record; the failure status, with
+// its message printed, when a read or a write fails.
+static int split_all()
+{
+	qs.user2 = prepared_user2();
+	for (long long i = 0; i < qs.num; i++) {
+		show_progress(i + 1);
+		console_progress();
+		if (!read_record(qs.f.get(), &qs.user, userrec_len))
+			return fail(qscsplit_failed, "Error reading USER.LST\n");
+		qs.user2 = split_user(qs.user, qs.user2);
+		if (!write_record(qs.f2.get(), &qs.user2, qscanrec_len) ||
+		    ((i + 1) % qs.writeback_every == 0 && !file_writeback(qs.f2.get())))
+			return fail(qscsplit_failed, "Error writing QSCAN.LST\n");
+	}
+	return qscsplit_done;
+}
+
+static int run()
+{
+	if (!open_users())
+		return fail(qscsplit_failed, "USER.LST NOT FOUND.\n");
+	if (!create_qscan())
+		return fail(qscsplit_failed, "Couldn't create 'QSCAN.LST'\n");
+	std::printf("\r");
+	int status = split_all();
+	if (status != qscsplit_done) {
+		safe_abandon(qs.f2.release(), qs.tmp);
+		return status;
+	}
+	if (!safe_commit(qs.f2.release(), qs.tmp, qs.qsn))
+		return fail(qscsplit_failed, "Error writing QSCAN.LST\n");
+	return qscsplit_done;
 }
 
 int qscsplit_main()
 {
-	// Opened for writing too, as the host does, though it is only read: a
-	// list that may not be written counts as missing.
-	std::FILE *f = host_open("USER.LST", "r+b");
-	long long len = f ? file_length(f) : -1;
-	if (len < 0) {
-		if (f)
-			std::fclose(f);
-		std::printf("USER.LST NOT FOUND.\n");
-		return qscsplit_failed;
-	}
-	std::setvbuf(f, inbuf, _IOFBF, sizeof inbuf);
-	num = len / userrec_len;
+	qs = qscsplit_state{};
+	qs.writeback_every = std::max(1L, test_setting("writeback_every", writeback_records));
+	int status = run();
+	// Closed here, while the buffer it uses is still there.
+	qs.f.reset();
+	return status;
+}
 
-	// The new list is written beside the old one and takes its name only
-	// when it is complete, so QSCAN.LST is never a short one.
-	// An old QSCAN.LST that may not be written, or a folder of that name,
-	// is not replaced: it could not be opened for writing either.
-	std::string qsn = host_new("QSCAN.LST"), tmp;
-	bool in_way = host_exists(qsn) && (!host_is_file(qsn) || access(qsn.c_str(), W_OK) != 0);
-	std::FILE *f2 = in_way ? nullptr : safe_create(qsn, tmp);
-	if (!f2) {
-		std::fclose(f);
-		std::printf("Couldn't create 'QSCAN.LST'\n");
-		return qscsplit_failed;
-	}
-	std::setvbuf(f2, outbuf, _IOFBF, sizeof outbuf);
-	file_reserve(f2, num * static_cast<long long>(qscanrec_len));
+static const cmd_tool tool = {
+	"qscsplit", {}, false, qscsplit_failed,
+	"Usage: qscsplit [OPTION]...\n"
+	"Moves the quick-scan words out of the records of a user list of the\n"
+	"earliest layout (USER.LST) into QSCAN.LST, one 1048-byte record for each\n"
+	"user record. Run it in the BBS's data folder, where USER.LST lies.\n"
+	"\n",
+	"\n"
+	"Exit status: 1 when QSCAN.LST was written (what the BBS's upgrade expects);\n"
+	"2 when nothing usable was written, with a message saying why, or when the\n"
+	"command line was refused.\n",
+};
 
-	std::printf("\r");
-	prepare_user2();
-	const char *trouble = nullptr;
-	for (long long i = 0; i < num && !trouble; i++) {
-		show_progress(i + 1);
-		if (std::fread(&user, userrec_len, 1, f) != 1) {
-			trouble = "Error reading USER.LST\n";
-			break;
-		}
-		split_user();
-		if (std::fwrite(&user2, qscanrec_len, 1, f2) != 1 ||
-		    (i % writeback_every == writeback_every - 1 && !file_writeback(f2)))
-			trouble = "Error writing QSCAN.LST\n";
-	}
-	if (trouble) {
-		safe_abandon(f2, tmp);
-	} else if (!safe_commit(f2, tmp, qsn)) {
-		trouble = "Error writing QSCAN.LST\n";
-	}
-	std::fclose(f);
-	if (trouble) {
-		std::printf("%s", trouble);
-		return qscsplit_failed;
-	}
-	return qscsplit_done;
+int qscsplit_command(int argc, char **argv)
+{
+	cmd_result cmd = cmd_start(tool, argc, argv);
+	if (cmd.action != cmd_action::run)
+		return cmd.status;
+	return qscsplit_main();
 }

@@ -4,26 +4,42 @@
 #ifndef QSCSPLIT_QSCSPLIT_H
 #define QSCSPLIT_QSCSPLIT_H
 
+#include "hostfile.h"
 #include "records.h"
+
+#include <string>
+#include <vector>
 
 enum {
 	qscsplit_done = 1,           // a completed run; the upgrade path expects 1
 	qscsplit_failed = 2,         // nothing usable was written
 };
 
-extern long long num;          // whole records of USER.LST, each handled
-extern olduserrec user;        // the user record just read
-extern qscanrec user2;         // the record being built; never cleared
+// The record that every QSCAN.LST record starts from: the entries that no
+// user record supplies are set here, once, and carried by every record.
+qscanrec prepared_user2();
+// user2 with the quick-scan words of user put in; the entries that user
+// does not supply are user2's own.
+qscanrec split_user(const olduserrec &user, qscanrec user2);
 
-// The entries of user2 that no user record supplies: set once, before the
-// first record, and carried by every record written.
-void prepare_user2();
-// Puts the quick-scan words of user into user2.
-void split_user();
+// Everything one run holds. It starts as zero, and each run begins by
+// assigning it a fresh value.
+struct qscsplit_state {
+	long long num;               // whole records of USER.LST, each handled
+	long writeback_every;        // records between hints to start writing
+	olduserrec user;             // the user record just read
+	qscanrec user2;              // the record being built; never cleared
+	std::string qsn, tmp;        // QSCAN.LST as spelt on disk, and its temporary file
+	std::vector<char> inbuf, outbuf;   // stream buffers, declared before the streams
+	file_ptr f;                  // USER.LST, read
+	file_ptr f2;                 // the new QSCAN.LST, written
+};
+extern qscsplit_state qs;
 
-// Clears the module state, as a fresh process has it.
-void qscsplit_reset();
 // The whole run; returns the exit status.
 int qscsplit_main();
+// Reads the command line (help and version only), then runs; returns the
+// exit status.
+int qscsplit_command(int argc, char **argv);
 
 #endif

@@ -1,8 +1,10 @@
 #include "qscsplit.h"
 
+#include "cmdline.h"
 #include "fixture.h"
 #include "testkit.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -196,15 +198,176 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 	}
 }
 
+// Help, version and refusals never touch a file.
+TEST_F(QscsplitRun, CommandLines)
+{
+	put_file(at("USER.LST"), records_of(many_users(2)));
+	put_file(at("QSCAN.LST"), "old");
+	std::string before = tree_snapshot(t.root);
+	const std::string usage = "Usage: qscsplit [OPTION]...\n";
+	const std::string version = std::string("qscsplit ") + hosttools_version() + "\n";
+	struct {
+		std::vector<std::string> args;
+		int status;
+		std::string first_line;
+	} cases[] = {
+		{{"--help"}, 0, usage},
+		{{"-h"}, 0, usage},
+		{{"-?"}, 0, usage},
+		{{"/?"}, 0, usage},
+		{{"--version"}, 0, version},
+		{{"--help", "--bogus"}, 0, usage},
+		{{"--bogus"}, 2, "qscsplit: unknown option '--bogus'\n"},
+		{{"-x"}, 2, "qscsplit: unknown option '-x'\n"},
+		{{"--help=x"}, 2, "qscsplit: unknown option '--help=x'\n"},
+		{{"USER.LST"}, 2, "qscsplit: unexpected argument 'USER.LST'\n"},
+		{{"--", "--help"}, 2, "qscsplit: unexpected argument '--help'\n"},
+	};
+	for (const auto &c : cases) {
+		run_result r = run_prog(QSCSPLIT_EXE, c.args, dir);
+		EXPECT_EQ(r.status, c.status) << c.args[0];
+		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << c.args[0];
+		EXPECT_EQ(c.status == 2, r.out.ends_with("Try 'qscsplit --help'.\n")) << c.args[0];
+		EXPECT_EQ(tree_snapshot(t.root), before) << c.args[0];
+	}
+}
+
+// Run by root in the BBS's folder, QSCAN.LST stays the BBS user's: a
+// replaced one keeps its owner, group and bits, and a first one takes
+// those of its folder.
+TEST_F(QscsplitRun, QscanLstKeepsTheOwnerOfTheBbs)
+{
+	SKIP_WITHOUT(change_owner);
+	const owner_ids bbs = {4321, 4322};
+	std::vector<olduserrec> users = many_users(2);
+	put_file(at("USER.LST"), records_of(users));
+	ASSERT_TRUE(set_owner(dir, bbs));
+	ASSERT_EQ(run().status, 1);
+	EXPECT_TRUE(owner_of(at("QSCAN.LST")) == bbs);
+
+	ASSERT_TRUE(set_owner(dir, owner_of(t.root)));
+	chmod(at("QSCAN.LST").c_str(), 0604);
+	ASSERT_EQ(run().status, 1);
+	EXPECT_EQ(read_file(at("QSCAN.LST")), expected_file(users));
+	EXPECT_TRUE(owner_of(at("QSCAN.LST")) == bbs);
+	struct stat st;
+	ASSERT_EQ(stat(at("QSCAN.LST").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+	// A user who may not give files away replaces it all the same, as its
+	// own, and says nothing of it.
+	SKIP_WITHOUT(drop_privileges);
+	run_opts nobody;
+	nobody.as_nobody = true;
+	chmod(at("QSCAN.LST").c_str(), 0666);
+	run_result r = run(nobody);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "\rProcessing User 1 of 2...\rProcessing User 2 of 2...\r");
+	EXPECT_FALSE(owner_of(at("QSCAN.LST")) == bbs);
+	EXPECT_EQ(read_file(at("QSCAN.LST")), expected_file(users));
+}
+
+// A QSCAN.LST that is a symbolic link stays one: the new list is written
+// beside the file it points to and replaces that.
+TEST_F(QscsplitRun, SymlinkedQscanLstStaysALink)
+{
+	SKIP_WITHOUT(posix_files);
+	namespace fs = std::filesystem;
+	std::vector<olduserrec> users = many_users(2);
+	put_file(at("USER.LST"), records_of(users));
+	put_file(t / "keep/real.lst", "old");
+	for (const char *target : {"../keep/real.lst", "../keep/new.lst"}) {
+		fs::remove(at("qscan.lst"));
+		fs::create_symlink(target, at("qscan.lst"));
+		ASSERT_EQ(run().status, 1) << target;
+		EXPECT_TRUE(fs::is_symlink(at("qscan.lst"))) << target;
+		EXPECT_EQ(read_file(dir + "/" + target), expected_file(users)) << target;
+		EXPECT_FALSE(file_exists(at("qscan.lst.$$$")) || file_exists(dir + "/" + target + ".$$$")) << target;
+	}
+}
+
 TEST(QscsplitUnit, UnsplitPointersAreSetOnceAndKept)
 {
-	qscsplit_reset();
-	prepare_user2();
-	user = make_olduser("X", 9);
+	olduserrec user = make_olduser("X", 9);
 	std::memset(user.res2, 0xAB, sizeof user.res2);
-	split_user();
+	qscanrec got = split_user(user, prepared_user2());
 	qscanrec want = expected_split(user);
-	EXPECT_EQ(std::memcmp(&user2, &want, sizeof want), 0);
-	qscsplit_reset();
-	EXPECT_EQ(+user2.qscnptr[100], 0u);
+	EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0);
+	// The entries no user record supplies are those of the record passed
+	// in: the split never clears them.
+	qscanrec before = prepared_user2();
+	before.qscnptr[100] = 7;
+	EXPECT_EQ(+split_user(user, before).qscnptr[100], 7u);
+}
+
+// The run with its file layer failing at a chosen call: QSCAN.LST stays as
+// it was and no temporary file is left.
+struct QscsplitFault : QscsplitRun {
+	std::vector<olduserrec> users = many_users(3);
+	std::string list = records_of(users);
+	void SetUp() override
+	{
+		QscsplitRun::SetUp();
+		put_file(at("USER.LST"), list);
+	}
+	run_result run_faulty(const std::vector<std::string> &env)
+	{
+		run_opts o;
+		o.env = env;
+		return run_prog(QSCSPLIT_FAULTY_EXE, {}, dir, o);
+	}
+};
+
+TEST_F(QscsplitFault, EachFailingCallIsReported)
+{
+	struct {
+		const char *fault, *message;
+	} cases[] = {
+		{"read:USER.LST", "Error reading USER.LST\n"},
+		{"read:USER.LST:3", "Error reading USER.LST\n"},
+		{"write:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
+		{"write:QSCAN.LST.$$$:3", "Error writing QSCAN.LST\n"},
+		{"flush:QSCAN.LST.$$$:2", "Error writing QSCAN.LST\n"},   // a write-back hint
+		{"sync:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
+		{"close:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
+		{"rename:QSCAN.LST", "Error writing QSCAN.LST\n"},
+	};
+	for (const auto &c : cases) {
+		put_file(at("QSCAN.LST"), "old");
+		run_result r = run_faulty({std::string("HOSTTOOLS_FAULT=") + c.fault, "HOSTTOOLS_WRITEBACK_EVERY=1"});
+		EXPECT_EQ(r.status, 2) << c.fault;
+		EXPECT_TRUE(r.out.ends_with(c.message)) << c.fault << ": " << r.out;
+		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << c.fault;
+		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << c.fault;
+		EXPECT_EQ(read_file(at("USER.LST")), list) << c.fault;
+	}
+}
+
+// Every I/O call of a run in turn: each failure leaves QSCAN.LST as before
+// the run or as after it, says which file failed, and ends with status 2.
+// The walk ends at the first N that the run no longer reaches.
+TEST_F(QscsplitFault, EveryCallOfARun)
+{
+	std::string want = expected_file(users), log = t / "fault.log";
+	int n = 1;
+	for (;; n++) {
+		put_file(at("QSCAN.LST"), "old");
+		std::remove(log.c_str());
+		run_result r = run_faulty({"HOSTTOOLS_FAULT=" + std::to_string(n), "HOSTTOOLS_FAULT_LOG=" + log,
+		                           "HOSTTOOLS_WRITEBACK_EVERY=2"});
+		if (!file_exists(log)) {
+			EXPECT_EQ(r.status, 1) << n;
+			EXPECT_EQ(read_file(at("QSCAN.LST")), want) << n;
+			break;
+		}
+		std::string now = read_file(at("QSCAN.LST"));
+		EXPECT_TRUE(now == "old" || now == want) << n << ": " << now.size() << " bytes";
+		EXPECT_EQ(r.status, 2) << n;
+		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n"))
+			<< n << ": " << r.out;
+		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << n;
+		EXPECT_EQ(read_file(at("USER.LST")), list) << n;
+	}
+	// At least three reads, three writes, the sync, the close and the rename.
+	EXPECT_GE(n, 10);
 }

@@ -7,6 +7,16 @@
 #include <fstream>
 #include <sys/stat.h>
 
+static struct {
+	unsigned file = 0666, folder = 0777;
+} modes;
+
+void fixture_modes(unsigned file_mode, unsigned folder_mode)
+{
+	modes.file = file_mode;
+	modes.folder = folder_mode;
+}
+
 void make_folder(const std::string &path)
 {
 	std::error_code ec;
@@ -16,7 +26,7 @@ void make_folder(const std::string &path)
 		built /= part;
 		if (!std::filesystem::exists(built, ec)) {
 			std::filesystem::create_directory(built, ec);
-			chmod(built.string().c_str(), 0777);
+			chmod(built.string().c_str(), modes.folder);
 		}
 	}
 }
@@ -29,7 +39,7 @@ void put_file(const std::string &path, const std::string &bytes)
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 	out.close();
-	chmod(path.c_str(), 0666);
+	chmod(path.c_str(), modes.file);
 }
 
 configrec sample_config(const char *datadir, const char *systemname)

@@ -34,10 +34,15 @@ template <class T> T record_at(const std::string &bytes, std::size_t off)
 	return rec;
 }
 
-// Writes bytes to path, making missing folders on the way (mode 0777 for
-// folders, 0666 for the file, so that an unprivileged test can use them).
+// Writes bytes to path, making missing folders on the way, with the modes
+// of fixture_modes.
 void put_file(const std::string &path, const std::string &bytes);
 void make_folder(const std::string &path);
+// The modes that put_file and make_folder give what they make. For the
+// tests they start open to every user (0666 for files, 0777 for folders),
+// so that a run as an unprivileged user can use what a test made; the
+// sample builder asks for the usual 0644 and 0755.
+void fixture_modes(unsigned file_mode, unsigned folder_mode);
 
 // A configuration as a sysop's would look, with the given data folder text
 // (stored as it is, backslashes included) and system name.

@@ -1,6 +1,6 @@
 #include "subroll.h"
 
-int main()
+int main(int argc, char **argv)
 {
-	return subroll_main();
+	return subroll_command(argc, argv);
 }

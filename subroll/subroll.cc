@@ -1,20 +1,14 @@
 #include "subroll.h"
 
+#include "cmdline.h"
+#include "console.h"
+#include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
+#include "hostprint.h"
 #include "textfield.h"
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char **environ;
-#endif
 
 #ifndef SUBROLL_PRINTER
 #define SUBROLL_PRINTER "lp"
@@ -22,9 +16,7 @@ extern char **environ;
 
 enum { exit_ok = 0, exit_trouble = 1 };
 
-configrec syscfg;
-subboardrec subboards[max_bases];
-int16_t num_subs;
+subroll_state sr;
 
 int16_t spaces(const char *st)
 {
@@ -66,30 +58,16 @@ std::string base_row(int i, const subboardrec &sub)
 
 std::string listing()
 {
-	std::string page = "Message base listing for " + field_str(syscfg.systemname) + "\n\n";
+	std::string page = "Message base listing for " + field_str(sr.syscfg.systemname) + "\n\n";
 	page += "Base  ReadSL  PostSL AR Name                                      Age  Max C\r\n";
 	page += "----  ------  ------ -- ----------------------------------------- ---  --- -\r\n";
-	for (int i = 0; i < num_subs; i++)
-		page += base_row(i, subboards[i]);
+	for (int i = 0; i < sr.num_subs; i++)
+		page += base_row(i, sr.subboards[i]);
 	page += "\f";
 	return page;
 }
 
-#ifdef _WIN32
-
-bool print_page(const std::string &page)
-{
-	std::FILE *printer = std::fopen("prn", "w");
-	if (!printer)
-		return false;
-	// A text stream: the C runtime sends each line feed as CR LF.
-	bool sent = std::fwrite(page.data(), 1, page.size(), printer) == page.size();
-	return close_written(printer) && sent;
-}
-
-#else
-
-// What a DOS text stream would have sent: each line feed as CR LF.
+// What a DOS text stream sends for text: each line feed as CR LF.
 static std::string dos_text(const std::string &text)
 {
 	std::string out;
@@ -102,77 +80,72 @@ static std::string dos_text(const std::string &text)
 	return out;
 }
 
-// There is no printer device here: the page goes to the print command on
-// its standard input, started directly so that no shell sees it.
-bool print_page(const std::string &page)
+// The page in place of the file at path, or on standard output for "-".
+// A file is written beside the old one and renamed over it only when
+// complete, so a failure leaves the old file, or none, and no part page.
+static bool write_page(const std::string &bytes, const std::string &path)
 {
-	std::string bytes = dos_text(page);
-	int p[2];
-	if (pipe(p) != 0)
+	if (path == "-")
+		return stdout_write(bytes);
+	std::string target = host_target(path), tmp;
+	if (host_exists(target) && (!host_is_file(target) || !file_writable(target)))
 		return false;
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init(&fa);
-	posix_spawn_file_actions_adddup2(&fa, p[0], 0);
-	posix_spawn_file_actions_addclose(&fa, p[0]);
-	posix_spawn_file_actions_addclose(&fa, p[1]);
-	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-	char cmd[] = SUBROLL_PRINTER;
-	char *argv[] = {cmd, nullptr};
-	pid_t pid;
-	int err = posix_spawnp(&pid, cmd, &fa, nullptr, argv, environ);
-	posix_spawn_file_actions_destroy(&fa);
-	close(p[0]);
-	if (err != 0) {
-		close(p[1]);
+	std::FILE *f = safe_create(target, tmp);
+	if (!f)
+		return false;
+	if (!write_record(f, bytes.data(), bytes.size())) {
+		safe_abandon(f, tmp);
 		return false;
 	}
-	// A print command that quits early must not kill us with SIGPIPE.
-	void (*old)(int) = std::signal(SIGPIPE, SIG_IGN);
-	bool sent = true;
-	for (std::size_t done = 0; done < bytes.size();) {
-		ssize_t n = write(p[1], bytes.data() + done, bytes.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0) {
-			sent = false;
-			break;
-		}
-		done += static_cast<std::size_t>(n);
-	}
-	close(p[1]);
-	std::signal(SIGPIPE, old);
-	int st;
-	while (waitpid(pid, &st, 0) < 0)
-		if (errno != EINTR)
-			return false;
-	return sent && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+	return safe_commit(f, tmp, target);
 }
 
-#endif
-
-void subroll_reset()
+int subroll_run(const std::string &output)
 {
-	std::memset(&syscfg, 0, sizeof syscfg);
-	std::memset(subboards, 0, sizeof subboards);
-	num_subs = 0;
-}
-
-int subroll_main()
-{
-	if (host_load("CONFIG.DAT", "r+b", &syscfg, sizeof syscfg) < 0) {
-		std::printf("%s NOT FOUND.\n", "CONFIG.DAT");
-		return exit_trouble;
-	}
-	std::string datadir = field_str(syscfg.datadir);
-	long got = host_load(host_path(datadir, "SUBS.DAT"), "r+b", subboards, sizeof subboards);
+	sr = subroll_state{};
+	if (host_load("CONFIG.DAT", "r+b", &sr.syscfg, sizeof sr.syscfg) < 0)
+		return fail(exit_trouble, "%s NOT FOUND.\n", "CONFIG.DAT");
+	std::string datadir = field_str(sr.syscfg.datadir);
+	long got = host_load(host_path(datadir, "SUBS.DAT"), "r+b", sr.subboards, sizeof sr.subboards);
 	if (got < 0) {
-		std::printf("%s NOT FOUND.\n", (datadir + "SUBS.DAT").c_str());
+		fail(exit_trouble, "%s NOT FOUND.\n", (datadir + "SUBS.DAT").c_str());
+		host_drive_hint(datadir);
 		return exit_trouble;
 	}
-	num_subs = static_cast<int16_t>(got / subboardrec_len);
-	if (!print_page(listing())) {
-		std::printf("Cannot access printer\n");
-		return exit_trouble;
+	sr.num_subs = static_cast<int16_t>(got / subboardrec_len);
+	// The page goes out as the host's text stream to the printer sent it.
+	std::string bytes = dos_text(listing());
+	if (!output.empty()) {
+		if (!write_page(bytes, output))
+			return fail(exit_trouble, "Couldn't write '%s'\n", output.c_str());
+	} else if (!print_bytes(bytes, SUBROLL_PRINTER)) {
+		return fail(exit_trouble, "Cannot access printer\n");
 	}
 	return exit_ok;
+}
+
+enum { opt_output, opt_drive };
+static const cmd_option options[] = {
+	{"output", 'o', "FILE", "write the page to FILE (- for standard output)"},
+	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
+};
+static const cmd_tool tool = {
+	"subroll", options, false, exit_trouble,
+	"Usage: subroll [OPTION]...\n"
+	"Prints the listing of the BBS's message bases (SUBS.DAT in the data folder\n"
+	"that CONFIG.DAT names) on the printer, or with -o into a file.\n"
+	"Run it in the BBS's main folder, where CONFIG.DAT lies.\n"
+	"\n",
+	"\n"
+	"Exit status: 0 when the page was printed or written; 1 when it was not,\n"
+	"with a message saying why, or when the command line was refused.\n",
+};
+
+int subroll_command(int argc, char **argv)
+{
+	cmd_result cmd = cmd_start(tool, argc, argv);
+	if (cmd.action != cmd_action::run)
+		return cmd.status;
+	host_set_drives(cmd.values[opt_drive]);
+	return subroll_run(cmd_last(cmd, opt_output));
 }

@@ -8,9 +8,14 @@
 
 enum { max_bases = 254 };      // the host lists at most this many bases
 
-extern configrec syscfg;       // CONFIG.DAT as read
-extern subboardrec subboards[max_bases];
-extern int16_t num_subs;       // whole records read into subboards
+// Everything one run holds. It starts as zero, and each run begins by
+// assigning it a fresh value.
+struct subroll_state {
+	configrec syscfg;          // CONFIG.DAT as read
+	subboardrec subboards[max_bases];
+	int16_t num_subs;          // whole records read into subboards
+};
+extern subroll_state sr;
 
 // Number of bytes of value 3 in st.
 int16_t spaces(const char *st);
@@ -18,15 +23,15 @@ int16_t spaces(const char *st);
 void ar_text(uint16_t ar, char s2[3]);
 // The listing row of base i (0-based), ending in "\r\n".
 std::string base_row(int i, const subboardrec &sub);
-// The whole page as the program writes it to the text stream, before the
-// stream turns each line feed into CR LF.
+// The whole page of sr as the program writes it to a text stream, before
+// the stream turns each line feed into CR LF.
 std::string listing();
-// Hands the page to the printer; false when it could not be printed.
-bool print_page(const std::string &page);
 
-// Clears the module state, as a fresh process has it.
-void subroll_reset();
-// The whole run; returns the exit status.
-int subroll_main();
+// The whole run, the page going to output: the printer for "", standard
+// output for "-", else that file. Returns the exit status.
+int subroll_run(const std::string &output);
+// Reads the command line (help, version, -o, --drive), then runs; returns
+// the exit status.
+int subroll_command(int argc, char **argv);
 
 #endif

@@ -1,5 +1,6 @@
 #include "subroll.h"
 
+#include "cmdline.h"
 #include "fixture.h"
 #include "testkit.h"
 
@@ -74,11 +75,13 @@ struct SubrollRun : testing::Test {
 	{
 		put_file(t / "bbs/DATA/SUBS.DAT", records_of(recs) + std::string(extra, '\x55'));
 	}
-	run_result run(run_opts o = {})
+	run_result run(run_opts o = {}) { return run_args({}, o); }
+	run_result run_args(const std::vector<std::string> &args, run_opts o = {},
+	                    const std::string &exe = SUBROLL_EXE)
 	{
 		if (o.path_set.empty())
 			o.path_set = bin + ":/usr/bin:/bin";
-		return run_prog(SUBROLL_EXE, {}, t / "bbs", o);
+		return run_prog(exe, args, t / "bbs", o);
 	}
 	std::string printed() { return read_file(t / "bbs/PRINTED"); }
 };
@@ -162,10 +165,11 @@ TEST_F(SubrollRun, PrintCommandFailures)
 	EXPECT_FALSE(file_exists(t / "bbs/PRINTED"));
 }
 
-#ifdef _WIN32
-// On Windows the page goes to the device prn, which Wine does not give.
+// Where the page goes to the device prn (Windows), Wine gives none.
 TEST_F(SubrollRun, PrinterDeviceMissing)
 {
+	if (!missing_feature(test_feature::print_command))
+		GTEST_SKIP() << "the page goes to a print command here";
 	if (!running_under_wine())
 		GTEST_SKIP() << "on Windows itself prn may be a real printer, which this test would feed";
 	subs(sample_subs());
@@ -173,7 +177,6 @@ TEST_F(SubrollRun, PrinterDeviceMissing)
 	EXPECT_EQ(r.out, "Cannot access printer\n");
 	EXPECT_EQ(r.status, 1);
 }
-#endif
 
 TEST_F(SubrollRun, MissingFiles)
 {
@@ -194,13 +197,12 @@ TEST_F(SubrollRun, MissingFiles)
 TEST_F(SubrollRun, ReadOnlyFilesCountAsMissing)
 {
 	run_opts nobody;
-#ifdef _WIN32
-	if (running_under_wine())
+	if (!missing_feature(test_feature::posix_files)) {
+		SKIP_WITHOUT(drop_privileges);
+		nobody.as_nobody = true;
+	} else if (running_under_wine()) {
 		GTEST_SKIP() << "Wine lets a process of the Unix user root write a read-only file";
-#else
-	SKIP_WITHOUT(drop_privileges);
-	nobody.as_nobody = true;
-#endif
+	}
 	subs(sample_subs());
 	chmod((t / "bbs/DATA/SUBS.DAT").c_str(), 0444);
 	run_result r = run(nobody);
@@ -209,4 +211,146 @@ TEST_F(SubrollRun, ReadOnlyFilesCountAsMissing)
 	r = run(nobody);
 	EXPECT_EQ(r.out, "CONFIG.DAT NOT FOUND.\n");
 	EXPECT_EQ(r.status, 1);
+}
+
+// The page of sample_subs() as the printer gets it.
+static std::string sample_page()
+{
+	std::string page = "Message base listing for Test BBS\r\n\r\n" + head1 + head2;
+	std::vector<subboardrec> subs = sample_subs();
+	for (std::size_t i = 0; i < subs.size(); i++) {
+		std::string row = base_row(static_cast<int>(i), subs[i]);
+		page += row.insert(row.size() - 1, "\r");
+	}
+	return page + "\f";
+}
+
+// Help, version and refusals never touch a file or the printer.
+TEST_F(SubrollRun, CommandLines)
+{
+	subs(sample_subs());
+	std::string before = tree_snapshot(t.root);
+	const std::string usage = "Usage: subroll [OPTION]...\n";
+	const std::string version = std::string("subroll ") + hosttools_version() + "\n";
+	struct {
+		std::vector<std::string> args;
+		int status;
+		std::string first_line;
+	} cases[] = {
+		{{"--help"}, 0, usage},
+		{{"-h"}, 0, usage},
+		{{"-?"}, 0, usage},
+		{{"/?"}, 0, usage},
+		{{"-o", "PAGE.PRN", "--version"}, 0, version},
+		{{"--bogus"}, 1, "subroll: unknown option '--bogus'\n"},
+		{{"-x"}, 1, "subroll: unknown option '-x'\n"},
+		{{"-o", "PAGE.PRN", "--bogus"}, 1, "subroll: unknown option '--bogus'\n"},
+		{{"extra"}, 1, "subroll: unexpected argument 'extra'\n"},
+		{{"--", "-o"}, 1, "subroll: unexpected argument '-o'\n"},
+		{{"-o"}, 1, "subroll: bad value for -o: ''\n"},
+		{{"--output="}, 1, "subroll: bad value for --output: ''\n"},
+		{{"--drive", "C=/x"}, 1, "subroll: bad value for --drive: 'C=/x'\n"},
+		{{"--drive", "1:=/x"}, 1, "subroll: bad value for --drive: '1:=/x'\n"},
+		{{"--drive=C:="}, 1, "subroll: bad value for --drive: 'C:='\n"},
+	};
+	for (const auto &c : cases) {
+		run_result r = run_args(c.args);
+		EXPECT_EQ(r.status, c.status) << c.args[0];
+		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << c.args[0];
+		EXPECT_EQ(c.status == 1, r.out.ends_with("Try 'subroll --help'.\n")) << c.args[0];
+		EXPECT_EQ(tree_snapshot(t.root), before) << c.args[0];
+	}
+}
+
+// -o: the printer's bytes in a file, which replaces an old one whole and
+// keeps its bits, or on standard output.
+TEST_F(SubrollRun, PageIntoAFile)
+{
+	subs(sample_subs());
+	std::string page = sample_page(), out = t / "bbs/PAGE.PRN";
+	run_result r = run_args({"-o", "PAGE.PRN"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(read_file(out), page);
+	EXPECT_FALSE(file_exists(t / "bbs/PRINTED"));
+
+	put_file(out, std::string(20000, 'o'));
+	chmod(out.c_str(), 0640);
+	ASSERT_EQ(run_args({"--output=" + out}).status, 0);
+	EXPECT_EQ(read_file(out), page);
+	struct stat st;
+	ASSERT_EQ(stat(out.c_str(), &st), 0);
+	if (!missing_feature(test_feature::posix_files)) {
+		EXPECT_EQ(st.st_mode & 07777, 0640u);
+	}
+
+	r = run_args({"-o", "-"});
+	EXPECT_EQ(r.status, 0);
+	// Windows: the test's reader takes CR LF back to LF, as for every
+	// program's text output; the page itself is written unchanged.
+	if (missing_feature(test_feature::print_command)) {
+		std::string read_back;
+		for (std::size_t i = 0; i < page.size(); i++)
+			if (!(page[i] == '\r' && i + 1 < page.size() && page[i + 1] == '\n'))
+				read_back += page[i];
+		page = read_back;
+	}
+	EXPECT_EQ(r.out, page);
+	EXPECT_FALSE(file_exists(t / "bbs/-"));
+}
+
+// A page that cannot be written leaves no part of itself, and an old file
+// as it was.
+TEST_F(SubrollRun, PageThatCannotBeWritten)
+{
+	subs(sample_subs());
+	make_folder(t / "bbs/FOLDER");
+	for (const char *to : {"NOWHERE/PAGE.PRN", "FOLDER"}) {
+		run_result r = run_args({"-o", to});
+		EXPECT_EQ(r.out, std::string("Couldn't write '") + to + "'\n");
+		EXPECT_EQ(r.status, 1);
+	}
+	struct {
+		const char *fault, *output;
+	} cases[] = {
+		{"write:PAGE.PRN.$$$", "PAGE.PRN"}, {"sync:PAGE.PRN.$$$", "PAGE.PRN"},
+		{"close:PAGE.PRN.$$$", "PAGE.PRN"}, {"rename:PAGE.PRN", "PAGE.PRN"},
+		{"write:-", "-"},
+	};
+	for (const auto &c : cases) {
+		put_file(t / "bbs/PAGE.PRN", "old");
+		std::string before = tree_snapshot(t.root);
+		run_opts o;
+		o.env = {std::string("HOSTTOOLS_FAULT=") + c.fault};
+		run_result r = run_args({"-o", c.output}, o, SUBROLL_FAULTY_EXE);
+		EXPECT_EQ(r.out, std::string("Couldn't write '") + c.output + "'\n") << c.fault;
+		EXPECT_EQ(r.status, 1) << c.fault;
+		EXPECT_EQ(tree_snapshot(t.root), before) << c.fault;
+	}
+}
+
+// A data folder stored with a drive letter: read from the folder --drive
+// gives it, else from a folder below the main one that ends like it.
+TEST_F(SubrollRun, DriveLetters)
+{
+	put_file(t / "bbs/CONFIG.DAT", bytes_of(sample_config("C:\\BBS\\DATA\\", "Test BBS")));
+	put_file(t / "dos/c/BBS/DATA/SUBS.DAT", records_of(sample_subs()));
+	run_result r = run_args({"--drive", "c:=" + t / "dos/c", "-o", "PAGE.PRN"});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(t / "bbs/PAGE.PRN"), sample_page());
+
+	r = run_args({"-o", "PAGE.PRN"});
+	EXPECT_EQ(r.out, "C:\\BBS\\DATA\\SUBS.DAT NOT FOUND.\n"
+	                 "(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.status, 1);
+
+	// Windows takes an unmapped letter as a drive of its own.
+	if (missing_feature(test_feature::posix_files))
+		return;
+	subs({make_sub("Below", 1, 1, 0, 0, 1, 0)});
+	r = run_args({"-o", "PAGE.PRN"});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_NE(read_file(t / "bbs/PAGE.PRN").find("Below"), std::string::npos);
 }

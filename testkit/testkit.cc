@@ -1,5 +1,6 @@
 #include "testkit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -37,12 +39,16 @@ const char *missing_feature(test_feature f)
 		return "on Windows subroll writes to the device prn, which a test cannot capture";
 	case test_feature::posix_files:
 		return "Windows file names ignore case and its folders carry no Unix permission bits";
+	case test_feature::change_owner:
+		return "Windows files carry no Unix owner";
 	}
 	return nullptr;
 #else
 	switch (f) {
 	case test_feature::drop_privileges:
 		return can_drop_privileges() ? nullptr : "running as root with no unprivileged user to drop to";
+	case test_feature::change_owner:
+		return running_as_root() ? nullptr : "giving a file to another user needs root";
 	default:
 		return nullptr;
 	}
@@ -73,6 +79,25 @@ static long long now_us()
 	return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
 
+// The checkout, and with it the built programs, may lie in a folder that
+// only root may enter (root's home), so a run as an unprivileged user
+// starts a copy of the program, made once in a folder of the temporary
+// folder that every user may read and removed when the test program ends.
+static std::string reachable_copy(const std::string &exe)
+{
+	static tmptree copies;
+	static std::map<std::string, std::string> made;
+	auto it = made.find(exe);
+	if (it != made.end())
+		return it->second;
+	std::string to = copies / (std::to_string(made.size()) + "-" + fs::path(exe).filename().string());
+	std::error_code ec;
+	fs::copy_file(exe, to, fs::copy_options::overwrite_existing, ec);
+	chmod(copies.root.c_str(), 0755);
+	chmod(to.c_str(), 0755);
+	return made[exe] = ec ? exe : to;
+}
+
 run_result run_prog(const std::string &exe, const std::vector<std::string> &args,
                     const std::string &cwd, const run_opts &opts)
 {
@@ -94,7 +119,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	for (std::string &s : envs)
 		envp.push_back(s.data());
 	envp.push_back(nullptr);
-	std::string exe_copy = exe;
+	std::string exe_copy = opts.as_nobody && running_as_root() ? reachable_copy(exe) : exe;
 	argv.push_back(exe_copy.data());
 	std::vector<std::string> args_copy = args;
 	for (std::string &s : args_copy)
@@ -406,6 +431,52 @@ bool file_exists(const std::string &path)
 #endif
 }
 
+std::string tree_snapshot(const std::string &root)
+{
+	std::vector<std::string> entries;
+	std::error_code ec;
+	for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+	     it.increment(ec)) {
+		std::string rel = fs::relative(it->path(), root, ec).generic_string();
+		if (it->is_symlink(ec))
+			entries.push_back(rel + " -> " + fs::read_symlink(it->path(), ec).generic_string());
+		else if (it->is_directory(ec))
+			entries.push_back(rel + "/");
+		else
+			entries.push_back(rel + ": " + read_file(it->path().string()));
+	}
+	std::sort(entries.begin(), entries.end());
+	std::string all;
+	for (const std::string &e : entries)
+		all += e + "\n";
+	return all;
+}
+
+owner_ids owner_of(const std::string &path)
+{
+	owner_ids ids;
+#ifndef _WIN32
+	struct stat st;
+	if (lstat(path.c_str(), &st) == 0) {
+		ids.uid = static_cast<long>(st.st_uid);
+		ids.gid = static_cast<long>(st.st_gid);
+	}
+#else
+	(void)path;
+#endif
+	return ids;
+}
+
+bool set_owner(const std::string &path, owner_ids ids)
+{
+#ifndef _WIN32
+	return lchown(path.c_str(), static_cast<uid_t>(ids.uid), static_cast<gid_t>(ids.gid)) == 0;
+#else
+	(void)path, (void)ids;
+	return false;
+#endif
+}
+
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd)
 {
@@ -419,14 +490,28 @@ double run_timed(const std::string &exe, const std::vector<std::string> &args,
 #ifdef _WIN32
 	run_prog(exe, args, cwd);
 #else
+	// Standard output goes into a pipe that is drained here, as into a
+	// console log or a | tee: a program that held its lines back, or wrote
+	// them one byte at a time, pays for it in this time.
+	int p[2];
+	if (pipe(p) != 0)
+		return -1;
 	pid_t pid = fork();
 	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY);
-		if (null < 0 || dup2(null, 1) < 0 || chdir(cwd.c_str()) != 0)
+		close(p[0]);
+		if (dup2(p[1], 1) < 0 || chdir(cwd.c_str()) != 0)
 			_exit(127);
 		execv(e.c_str(), argv.data());
 		_exit(127);
 	}
+	close(p[1]);
+	char buf[65536];
+	for (;;) {
+		ssize_t n = read(p[0], buf, sizeof buf);
+		if (n == 0 || (n < 0 && errno != EINTR))
+			break;
+	}
+	close(p[0]);
 	int st;
 	while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
 	}

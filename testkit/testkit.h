@@ -11,7 +11,8 @@
 // run_prog fail with status -1 and a message saying so, never pass quietly.
 struct run_opts {
 	long long fsize_limit = -1;  // RLIMIT_FSIZE in bytes; SIGXFSZ is ignored
-	bool as_nobody = false;      // drop to an unprivileged user first
+	bool as_nobody = false;      // drop to an unprivileged user first, and run
+	                             // a copy of exe that this user can reach
 	std::string path_prepend;    // folder put in front of PATH
 	std::string path_set;        // when set, PATH is exactly this
 	long kill_after_us = -1;     // SIGKILL the process after this delay
@@ -39,6 +40,7 @@ enum class test_feature {
 	drop_privileges,   // run_opts::as_nobody: permission bits bind the run
 	print_command,     // subroll hands its page to a print command we supply
 	posix_files,       // case-sensitive names, Unix permission bits on folders
+	change_owner,      // set_owner: files may be given to another user
 };
 
 // nullptr when the feature is there, else why it is not.
@@ -72,8 +74,24 @@ struct tmptree {
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
 
-// For benchmarks: runs exe in cwd with its standard output thrown away and
-// returns the seconds from its start to its end.
+// Every entry below root as one text, each file with its bytes, sorted by
+// path: two snapshots are equal when nothing below root was created,
+// removed or changed.
+std::string tree_snapshot(const std::string &root);
+
+// The owner and group of path itself (a link's own, not its target's);
+// -1 where the system keeps none.
+struct owner_ids {
+	long uid = -1, gid = -1;
+	bool operator==(const owner_ids &) const = default;
+};
+owner_ids owner_of(const std::string &path);
+// Gives path itself that owner and group; false when refused.
+bool set_owner(const std::string &path, owner_ids ids);
+
+// For benchmarks: runs exe in cwd with its standard output going into a
+// pipe that is drained and thrown away, and returns the seconds from its
+// start to its end.
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd);
 

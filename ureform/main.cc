@@ -1,6 +1,6 @@
 #include "ureform.h"
 
-int main()
+int main(int argc, char **argv)
 {
-	return ureform_main();
+	return ureform_main(argc, argv);
 }

@@ -1,23 +1,16 @@
 #include "ureform.h"
 
+#include "cmdline.h"
+#include "console.h"
+#include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
 #include "record_fields.h"
 #include "textfield.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 // Defaults for a configuration that does not say.
 enum { default_max_subs = 64, default_max_dirs = 64 };
@@ -31,46 +24,7 @@ enum : unsigned long { qfl_max = 0xFFFF };   // qscn_len is 16 bits
 // have little left to wait for.
 enum { writeback_every = 512 };
 
-configrec syscfg;
-std::string oun, nun, qfn, sun, qsn;
-std::FILE *ouf, *nuf, *qf, *qsf;
-unsigned long qfl_need;
-uint16_t qfl;
-uint32_t *qsc, *qsc_n, *qsc_q, *qsc_p;
-
-static std::vector<uint32_t> qsc_words;  // the storage behind qsc
-static unsigned wd, ws;                  // directory and bit words in qsc
-
-// Spellings on disk of the files of one conversion, and the temporary
-// names beside them (safe_create's "<name>.$$$").
-static std::string oud, nud, qfd, qft, sud, sut, cfd, cft;
-
-// Stream buffers, page-aligned. Input buffers of 256 KB ran faster than
-// 1 MB ones (what a read puts there is still in the processor's cache when
-// the records are copied out); smaller output buffers ran no faster.
-enum { in_buffer = 1 << 18, out_buffer = 1 << 20 };
-alignas(4096) static char oubuf[in_buffer], qsbuf[in_buffer], nubuf[out_buffer], qbuf[out_buffer];
-
-// One whole record from or to a stream. The conversion is the only user of
-// its streams, so it goes without the stream's lock where the C library
-// offers that.
-static bool read_record(void *rec, std::size_t n, std::FILE *f)
-{
-#ifdef __GLIBC__
-	return fread_unlocked(rec, n, 1, f) == 1;
-#else
-	return std::fread(rec, n, 1, f) == 1;
-#endif
-}
-
-static bool write_record(const void *rec, std::size_t n, std::FILE *f)
-{
-#ifdef __GLIBC__
-	return fwrite_unlocked(rec, n, 1, f) == 1;
-#else
-	return std::fwrite(rec, n, 1, f) == 1;
-#endif
-}
+ureform_state ur;
 
 // A path as the program shows it (built from the stored text) on disk.
 static std::string disk(const std::string &shown)
@@ -78,34 +32,59 @@ static std::string disk(const std::string &shown)
 	return host_path("", shown);
 }
 
-void c_setup()
+// The spelling on disk of a file that goes beside the user list (USER.NEW,
+// USER.OLD): in the folder of the file that USER.LST is, a link followed,
+// so that the renames stay in one folder and a linked list keeps its link.
+static std::string beside_list(const std::string &shown)
 {
-	if (host_load("CONFIG.DAT", "rb", &syscfg, sizeof syscfg) >= 0) {
+	std::string own = disk(shown), list = host_find(disk(ur.oun));
+	if (list.empty())
+		return host_new(own);
+	list = host_target(list);
+	std::size_t at = list.find_last_of("/\\"), own_at = own.find_last_of("/\\");
+	return host_new((at == std::string::npos ? "" : list.substr(0, at + 1)) +
+	                (own_at == std::string::npos ? own : own.substr(own_at + 1)));
+}
+
+// CONFIG.DAT on disk, a link followed.
+static std::string config_disk()
+{
+	return host_target(host_new("CONFIG.DAT"));
+}
+
+int c_setup()
+{
+	ur = ureform_state{};
+	configrec &syscfg = ur.syscfg;
+	if (file_ptr f{host_open("CONFIG.DAT", "rb")}) {
+		if (read_some(f.get(), &syscfg, sizeof syscfg) < 0)
+			return fail(ureform_trouble, "Couldn't read '%s'\n", "CONFIG.DAT");
 		std::string d = field_str(syscfg.datadir);
-		oun = d + "USER.LST";
-		nun = d + "USER.NEW";
-		qfn = d + "USER.QSC";
-		sun = d + "USER.OLD";
-		qsn = d + "QSCAN.LST";
+		ur.oun = d + "USER.LST";
+		ur.nun = d + "USER.NEW";
+		ur.qfn = d + "USER.QSC";
+		ur.sun = d + "USER.OLD";
+		ur.qsn = d + "QSCAN.LST";
 	} else {
 		std::printf("CONFIG.DAT not found; run in main BBS dir.\n");
 	}
+	ur.stored_qscn_len = syscfg.qscn_len;
 	if (syscfg.max_subs == 0)
 		syscfg.max_subs = default_max_subs;
 	if (syscfg.max_dirs == 0)
 		syscfg.max_dirs = default_max_dirs;
 	if (syscfg.userreclen == 0)
 		syscfg.userreclen = userrec_len;
-	wd = (syscfg.max_dirs + 31u) / 32;
-	ws = (syscfg.max_subs + 31u) / 32;
-	qfl_need = 4ul * (syscfg.max_subs + ws + wd + 1);
-	qfl = static_cast<uint16_t>(qfl_need);
-	syscfg.qscn_len = qfl;
-	qsc_words.assign(qfl_need / 4, 0);
-	qsc = qsc_words.data();
-	qsc_n = qsc + 1;
-	qsc_q = qsc_n + wd;
-	qsc_p = qsc_q + ws;
+	ur.wd = (syscfg.max_dirs + 31u) / 32;
+	ur.ws = (syscfg.max_subs + 31u) / 32;
+	ur.qfl_need = 4ul * (syscfg.max_subs + ur.ws + ur.wd + 1);
+	ur.qfl = static_cast<uint16_t>(ur.qfl_need);
+	syscfg.qscn_len = ur.qfl;
+	ur.qsc.assign(ur.qfl_need / 4, 0);
+	ur.qsc_n = ur.qsc.data() + 1;
+	ur.qsc_q = ur.qsc_n + ur.wd;
+	ur.qsc_p = ur.qsc_q + ur.ws;
+	return ureform_ok;
 }
 
 int exist(const std::string &s)
@@ -115,11 +94,17 @@ int exist(const std::string &s)
 
 int c_check()
 {
-	return host_find(disk(qfn)).empty() ? 0 : 1;
+	return host_find(disk(ur.qfn)).empty() ? 0 : 1;
+}
+
+int c_check_converted_before()
+{
+	return ur.stored_qscn_len == ur.qfl_need && host_is_file(beside_list(ur.sun)) ? 1 : 0;
 }
 
 int c_check_old_struct()
 {
+	const configrec &syscfg = ur.syscfg;
 	int16_t len = syscfg.userreclen;
 	if (len != 0 && len != userrec_len && len != short_userrec_len)
 		return 1;
@@ -228,326 +213,343 @@ userrec convert_user(const olduserrec2 &old)
 
 void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn)
 {
-	std::fill(qsc_words.begin(), qsc_words.end(), 0);
-	qsc[0] = old.sysopsub == no_sysopsub ? uint32_t{qsc_no_sysopsub} : uint32_t{old.sysopsub};
-	qsc_n[0] = old.nscn1;
-	if (wd >= 2)
-		qsc_n[1] = old.nscn2;
+	std::fill(ur.qsc.begin(), ur.qsc.end(), 0);
+	ur.qsc[0] = old.sysopsub == no_sysopsub ? uint32_t{qsc_no_sysopsub} : uint32_t{old.sysopsub};
+	ur.qsc_n[0] = old.nscn1;
+	if (ur.wd >= 2)
+		ur.qsc_n[1] = old.nscn2;
 	if (!qscn)
 		return;
-	for (unsigned k = 0; k < std::min<unsigned>(ws, old_qscn_words); k++)
-		qsc_q[k] = qscn->qscn[k];
-	for (unsigned k = 0; k < std::min<unsigned>(syscfg.max_subs, old_qscnptr_words); k++)
-		qsc_p[k] = qscn->qscnptr[k];
+	for (unsigned k = 0; k < std::min<unsigned>(ur.ws, old_qscn_words); k++)
+		ur.qsc_q[k] = qscn->qscn[k];
+	for (unsigned k = 0; k < std::min<unsigned>(ur.syscfg.max_subs, old_qscnptr_words); k++)
+		ur.qsc_p[k] = qscn->qscnptr[k];
 }
 
-// Removes a file this run made; a name that is already gone is fine.
-static void drop(const std::string &path)
+// An old file that will not open; a drive letter that no --drive maps may
+// be why.
+static int unopened(const std::string &shown)
 {
-	if (!path.empty() && std::remove(path.c_str()) != 0 && errno != ENOENT)
-		std::printf("Couldn't remove '%s'\n", path.c_str());
+	std::printf("Couldn't open '%s'\n", shown.c_str());
+	host_drive_hint(shown);
+	return ureform_trouble;
 }
 
-// After a failure before USER.QSC took its name: closes what is open and
-// removes what this run made, so that the data folder is as it was and a
-// later run starts afresh.
-static bool abandon(const char *fmt, const std::string &a, const std::string &b = "")
+// Opens the two old files and creates the two new ones. A failure closes
+// what it opened; USER.NEW, once created, stays (the next run empties it).
+static int c_open()
 {
-	std::printf(fmt, a.c_str(), b.c_str());
-	for (std::FILE **f : {&ouf, &nuf, &qf, &qsf})
-		if (*f) {
-			std::fclose(*f);
-			*f = nullptr;
-		}
-	drop(qft);
-	drop(nud);
-	drop(cft);
-	drop(sut);
-	return false;
-}
-
-// Once USER.QSC has its name the folder counts as converted; a step after
-// it that fails is finished by the next run.
-static bool unfinished(const std::string &from, const std::string &to)
-{
-	std::printf("Couldn't rename '%s' to '%s'\n", from.c_str(), to.c_str());
-	std::printf("Run ureform again to finish the conversion.\n");
-	return false;
-}
-
-// The old list under a second name, for file systems without hard links.
-static bool copy_file(const std::string &from, const std::string &to)
-{
-	std::FILE *in = std::fopen(from.c_str(), "rb");
-	if (!in)
-		return false;
-	std::FILE *out = std::fopen(to.c_str(), "wb");
-	if (!out) {
-		std::fclose(in);
-		return false;
-	}
-	static char buf[1 << 16];
-	bool ok = true;
-	std::size_t n;
-	while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
-		ok = std::fwrite(buf, 1, n, out) == n;
-	ok = ok && !std::ferror(in);
-	std::fclose(in);
-	ok = file_sync(out) && ok;
-	return close_written(out) && ok;
-}
-
-// The whole new CONFIG.DAT, written beside the old one: the record with the
-// new user-record settings, then whatever the old file held after it.
-static bool write_config()
-{
-	cfd = host_new("CONFIG.DAT");
-	std::string tail;
-	if (host_exists(cfd)) {
-		if (access(cfd.c_str(), W_OK) != 0)
-			return abandon("Couldn't write '%s'\n", "CONFIG.DAT");
-		std::FILE *f = std::fopen(cfd.c_str(), "rb");
-		long long len = f ? file_length(f) : -1;
-		if (len > static_cast<long long>(configrec_len)) {
-			tail.resize(static_cast<std::size_t>(len) - configrec_len);
-			if (!read_at(f, configrec_len, tail.data(), tail.size()))
-				len = -1;
-		}
-		if (f)
-			std::fclose(f);
-		if (len < 0)
-			return abandon("Couldn't read '%s'\n", "CONFIG.DAT");
-	}
-	syscfg.userreclen = userrec_len;
-	set_user_offsets(syscfg);
-	std::FILE *f = safe_create(cfd, cft);
-	if (!f)
-		return abandon("Couldn't write '%s'\n", "CONFIG.DAT");
-	bool ok = std::fwrite(&syscfg, configrec_len, 1, f) == 1;
-	ok = ok && (tail.empty() || std::fwrite(tail.data(), tail.size(), 1, f) == 1);
-	ok = file_sync(f) && ok;
-	// The finishing run relies on CONFIG.DAT.$$$ being on the disk before
-	// USER.QSC takes its name, and the two usually lie in different folders.
-	if (!close_written(f) || !ok || !folder_sync(cft))
-		return abandon("Couldn't write '%s'\n", "CONFIG.DAT");
-	return true;
-}
-
-// USER.OLD becomes a second name of the old list (a copy where links are
-// not to be had), put in place by one rename: USER.LST is never missing.
-static bool save_old_list()
-{
-	sud = host_new(disk(sun));
-	sut = sud + ".$$$";
-	if (std::remove(sut.c_str()) != 0 && errno != ENOENT)
-		return abandon("Couldn't rename '%s' to '%s'\n", oun, sun);
-#ifdef _WIN32
-	bool linked = CreateHardLinkA(sut.c_str(), oud.c_str(), nullptr) != 0;
-#else
-	bool linked = link(oud.c_str(), sut.c_str()) == 0;
-#endif
-	if (!linked && !copy_file(oud, sut))
-		return abandon("Couldn't rename '%s' to '%s'\n", oun, sun);
-	if (!host_replace(sut, sud))
-		return abandon("Couldn't rename '%s' to '%s'\n", oun, sun);
-	// When USER.OLD was already a name of this list (a run stopped after
-	// this step), the rename did nothing and the temporary name is left.
-	drop(sut);
-	sut.clear();
-	return true;
-}
-
-bool c_old_to_new1()
-{
-	oud.clear(), nud.clear(), qft.clear(), cft.clear(), sut.clear();
-	ouf = host_open(disk(oun), "rb");
-	if (!ouf) {
-		std::printf("Couldn't open '%s'\n", oun.c_str());
-		return false;
-	}
-	oud = host_find(disk(oun));
-	std::setvbuf(ouf, oubuf, _IOFBF, sizeof oubuf);
-	qsf = host_open(disk(qsn), "rb");
-	if (!qsf) {
-		std::fclose(ouf);
-		ouf = nullptr;
-		std::printf("Couldn't open '%s'\n", qsn.c_str());
-		return false;
-	}
-	std::setvbuf(qsf, qsbuf, _IOFBF, sizeof qsbuf);
-	std::string path = host_new(disk(nun));
-	nuf = std::fopen(path.c_str(), "w+b");
-	if (!nuf) {
-		std::fclose(ouf);
-		std::fclose(qsf);
-		ouf = qsf = nullptr;
-		std::printf("Couldn't create '%s'\n", nun.c_str());
-		return false;
-	}
-	nud = path;
-	std::setvbuf(nuf, nubuf, _IOFBF, sizeof nubuf);
-#ifndef _WIN32
-	struct stat st;
-	if (fstat(fileno(ouf), &st) == 0)
-		fchmod(fileno(nuf), st.st_mode & 07777);   // the new list keeps the old one's bits
-#endif
+	ur.buffers.reset(new ureform_buffers);
+	ureform_buffers &b = *ur.buffers;
+	file_ptr ouf{host_open(disk(ur.oun), "rb")};
+	if (!ouf)
+		return unopened(ur.oun);
+	std::setvbuf(ouf.get(), b.ou, _IOFBF, sizeof b.ou);
+	file_ptr qsf{host_open(disk(ur.qsn), "rb")};
+	if (!qsf)
+		return unopened(ur.qsn);
+	std::setvbuf(qsf.get(), b.qs, _IOFBF, sizeof b.qs);
+	std::string oud = host_target(host_find(disk(ur.oun))), nud = beside_list(ur.nun);
+	file_ptr nuf{file_open(nud, "w+b")};
+	if (!nuf)
+		return fail(ureform_trouble, "Couldn't create '%s'\n", ur.nun.c_str());
+	std::setvbuf(nuf.get(), b.nu, _IOFBF, sizeof b.nu);
+	file_keep_attrs(nuf.get(), oud);   // the new list keeps the old one's bits
 	// USER.QSC is built under a temporary name: its presence marks a
 	// converted folder, so it takes its name only once everything is ready.
-	qfd = host_new(disk(qfn));
-	qf = host_exists(qfd) && !host_is_file(qfd) ? nullptr : safe_create(qfd, qft);
-	if (!qf) {
-		std::fclose(ouf);
-		std::fclose(nuf);
-		std::fclose(qsf);
-		ouf = nuf = qsf = nullptr;
-		std::printf("Couldn't create '%s'\n", qfn.c_str());
-		return false;
-	}
-	std::setvbuf(qf, qbuf, _IOFBF, sizeof qbuf);
+	std::string qfd = host_new(disk(ur.qfn)), qft;
+	file_ptr qf{host_exists(qfd) && !host_is_file(qfd) ? nullptr : safe_create(qfd, qft)};
+	if (!qf)
+		return fail(ureform_trouble, "Couldn't create '%s'\n", ur.qfn.c_str());
+	std::setvbuf(qf.get(), b.q, _IOFBF, sizeof b.q);
+	ur.ouf = std::move(ouf), ur.qsf = std::move(qsf), ur.nuf = std::move(nuf), ur.qf = std::move(qf);
+	ur.oud = oud, ur.nud = nud, ur.qfd = qfd, ur.qft = qft;
+	return ureform_ok;
+}
 
+// Converts every record of USER.LST into USER.NEW and USER.QSC.$$$.
+static int c_convert()
+{
+	std::FILE *ouf = ur.ouf.get(), *qsf = ur.qsf.get(), *nuf = ur.nuf.get(), *qf = ur.qf.get();
+	const char *oun = ur.oun.c_str(), *qsn = ur.qsn.c_str(), *nun = ur.nun.c_str(), *qfn = ur.qfn.c_str();
 	long long oulen = file_length(ouf), qslen = file_length(qsf);
-	if (oulen < 0)
-		return abandon("Couldn't read '%s'\n", oun);
-	if (qslen < 0)
-		return abandon("Couldn't read '%s'\n", qsn);
-	std::size_t reclen = static_cast<std::size_t>(syscfg.userreclen);
-	long long nu = oulen / static_cast<long long>(reclen);
-	long long nqs = qslen / static_cast<long long>(qscanrec_len);
-	long long missing = 0;
+	std::size_t reclen = static_cast<std::size_t>(ur.syscfg.userreclen);
 	// Record 0 of both old files is the host's unused first record.
-	if (fseeko(ouf, static_cast<off_t>(reclen), SEEK_SET) != 0)
-		return abandon("Couldn't read '%s'\n", oun);
-	if (fseeko(qsf, static_cast<off_t>(qscanrec_len), SEEK_SET) != 0)
-		return abandon("Couldn't read '%s'\n", qsn);
-	file_reserve(nuf, nu * static_cast<long long>(userrec_len));
-	file_reserve(qf, nu * static_cast<long long>(qfl));
+	if (oulen < 0 || !seek_to(ouf, static_cast<long long>(reclen)))
+		return fail(ureform_trouble, "Couldn't read '%s'\n", oun);
+	if (qslen < 0 || !seek_to(qsf, qscanrec_len))
+		return fail(ureform_trouble, "Couldn't read '%s'\n", qsn);
+	long long nu = oulen / static_cast<long long>(reclen), nqs = qslen / qscanrec_len;
+	file_reserve(nuf, nu * userrec_len);
+	file_reserve(qf, nu * ur.qfl);
 	olduserrec2 old;
 	oldqscanrec qscn;
 	// A shorter layout fills only the front of old; the fields behind it
 	// read as zero in every record.
 	std::memset(&old, 0, sizeof old);
 	for (long long i = 0; i < nu; i++) {
-		if (i % 10 == 0)
+		if (i % 10 == 0) {
 			std::printf("%lld/%lld\r", i, nu);
+			console_progress();
+		}
 		if (i == 0) {
 			static const userrec blank{};
-			std::fill(qsc_words.begin(), qsc_words.end(), 0);
-			if (!write_record(&blank, userrec_len, nuf))
-				return abandon("Couldn't write '%s'\n", nun);
+			std::fill(ur.qsc.begin(), ur.qsc.end(), 0);
+			if (!write_record(nuf, &blank, userrec_len))
+				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
 		} else {
-			if (!read_record(&old, reclen, ouf))
-				return abandon("Couldn't read '%s'\n", oun);
-			const oldqscanrec *q = nullptr;
-			if (i < nqs) {
-				if (!read_record(&qscn, qscanrec_len, qsf))
-					return abandon("Couldn't read '%s'\n", qsn);
-				q = &qscn;
-			} else {
-				missing++;
-			}
+			if (!read_record(ouf, &old, reclen))
+				return fail(ureform_trouble, "Couldn't read '%s'\n", oun);
+			bool has_qscn = i < nqs;
+			if (has_qscn && !read_record(qsf, &qscn, qscanrec_len))
+				return fail(ureform_trouble, "Couldn't read '%s'\n", qsn);
+			ur.missing += has_qscn ? 0 : 1;
 			const userrec new1 = convert_user(old);
-			fill_qsc(old, q);
-			if (!write_record(&new1, userrec_len, nuf))
-				return abandon("Couldn't write '%s'\n", nun);
+			fill_qsc(old, has_qscn ? &qscn : nullptr);
+			if (!write_record(nuf, &new1, userrec_len))
+				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
 		}
-		if (!write_record(qsc, qfl, qf))
-			return abandon("Couldn't write '%s'\n", qfn);
+		if (!write_record(qf, ur.qsc.data(), ur.qfl))
+			return fail(ureform_trouble, "Couldn't write '%s'\n", qfn);
 		if (i % writeback_every == writeback_every - 1) {
 			if (!file_writeback(nuf))
-				return abandon("Couldn't write '%s'\n", nun);
+				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
 			if (!file_writeback(qf))
-				return abandon("Couldn't write '%s'\n", qfn);
+				return fail(ureform_trouble, "Couldn't write '%s'\n", qfn);
 		}
 	}
+	return ureform_ok;
+}
 
-	std::fclose(ouf);
-	ouf = nullptr;
-	std::fclose(qsf);
-	qsf = nullptr;
+// Puts USER.NEW and USER.QSC.$$$ on the disk and closes all four files.
+static int c_finish_files()
+{
+	ur.ouf.reset();
+	ur.qsf.reset();
 	// The rest of both files goes to the disk at once; each file_sync
 	// then waits for its own part only.
-	if (!file_writeback(nuf))
-		return abandon("Couldn't write '%s'\n", nun);
-	if (!file_writeback(qf))
-		return abandon("Couldn't write '%s'\n", qfn);
-	bool ok = file_sync(nuf);
-	ok = close_written(nuf) && ok;
-	nuf = nullptr;
-	if (!ok)
-		return abandon("Couldn't write '%s'\n", nun);
-	ok = file_sync(qf);
-	ok = close_written(qf) && ok;
-	qf = nullptr;
-	if (!ok)
-		return abandon("Couldn't write '%s'\n", qfn);
-	if (!write_config() || !save_old_list())
-		return false;
+	if (!file_writeback(ur.nuf.get()))
+		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.nun.c_str());
+	if (!file_writeback(ur.qf.get()))
+		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.qfn.c_str());
+	bool ok = file_sync(ur.nuf.get());
+	if (!close_written(ur.nuf.release()) || !ok)
+		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.nun.c_str());
+	ok = file_sync(ur.qf.get());
+	if (!close_written(ur.qf.release()) || !ok)
+		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.qfn.c_str());
+	return ureform_ok;
+}
 
+// The whole new CONFIG.DAT, written beside the old one as CONFIG.DAT.$$$:
+// the record with the new user-record settings, then whatever the old file
+// held after it.
+static int write_config()
+{
+	configrec &syscfg = ur.syscfg;
+	ur.cfd = config_disk();
+	std::string tail;
+	if (host_exists(ur.cfd)) {
+		if (!file_writable(ur.cfd))
+			return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
+		file_ptr in{file_open(ur.cfd, "rb")};
+		long long len = in ? file_length(in.get()) : -1;
+		if (len > static_cast<long long>(configrec_len)) {
+			tail.resize(static_cast<std::size_t>(len) - configrec_len);
+			if (!read_at(in.get(), configrec_len, tail.data(), tail.size()))
+				len = -1;
+		}
+		if (len < 0)
+			return fail(ureform_trouble, "Couldn't read '%s'\n", "CONFIG.DAT");
+	}
+	syscfg.userreclen = userrec_len;
+	set_user_offsets(syscfg);
+	file_ptr f{safe_create(ur.cfd, ur.cft)};
+	if (!f)
+		return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
+	bool ok = write_record(f.get(), &syscfg, configrec_len);
+	ok = ok && (tail.empty() || write_record(f.get(), tail.data(), tail.size()));
+	ok = file_sync(f.get()) && ok;
+	// The finishing run relies on CONFIG.DAT.$$$ being on the disk before
+	// USER.QSC takes its name, and the two usually lie in different folders.
+	if (!close_written(f.release()) || !ok || !folder_sync(ur.cft))
+		return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
+	return ureform_ok;
+}
+
+// The old list under a second name, for file systems without hard links.
+static bool copy_file(const std::string &from, const std::string &to)
+{
+	file_ptr in{file_open(from, "rb")};
+	file_ptr out{in ? file_open(to, "wb") : nullptr};
+	if (!out)
+		return false;
+	// The old list's bits, and the owner of the folder it is made in.
+	file_keep_attrs(out.get(), from);
+	file_created(out.get(), to);
+	static char buf[1 << 16];
+	long n;
+	while ((n = read_some(in.get(), buf, sizeof buf)) > 0)
+		if (!write_record(out.get(), buf, static_cast<std::size_t>(n)))
+			return false;
+	bool ok = n == 0 && file_sync(out.get());
+	return close_written(out.release()) && ok;
+}
+
+// USER.OLD becomes a second name of the old list (a copy where links are
+// not to be had), put in place by one rename: USER.LST is never missing.
+static int save_old_list()
+{
+	const char *oun = ur.oun.c_str(), *sun = ur.sun.c_str();
+	std::string sut_shown = ur.sun + ".$$$";
+	ur.sud = beside_list(ur.sun);
+	ur.sut = ur.sud + ".$$$";
+	if (!host_remove(ur.sut))
+		return fail(ureform_trouble, "Couldn't remove '%s'\n", sut_shown.c_str());
+	if (!file_link(ur.oud, ur.sut) && !copy_file(ur.oud, ur.sut))
+		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", oun, sun);
+	if (!host_replace(ur.sut, ur.sud))
+		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", oun, sun);
+	// When USER.OLD was already a name of this list (a run stopped after
+	// this step), the rename did nothing and the temporary name is left.
+	if (!host_remove(ur.sut))
+		return fail(ureform_trouble, "Couldn't remove '%s'\n", sut_shown.c_str());
+	ur.sut.clear();
+	return ureform_ok;
+}
+
+// Once USER.QSC has its name the folder counts as converted; a step after
+// it that fails is finished by the next run.
+static int unfinished(const std::string &from, const std::string &to)
+{
+	std::printf("Couldn't rename '%s' to '%s'\n", from.c_str(), to.c_str());
+	return fail(ureform_trouble, "Run ureform again to finish the conversion.\n");
+}
+
+// Writes the new CONFIG.DAT and USER.OLD beside the files they replace,
+// then gives USER.QSC, the new list and CONFIG.DAT their names.
+static int c_commit()
+{
+	if (int status = write_config(); status != ureform_ok)
+		return status;
+	if (int status = save_old_list(); status != ureform_ok)
+		return status;
 	// From here on the folder counts as converted. A run killed before
 	// the last rename leaves CONFIG.DAT.$$$ behind, and the next run
 	// finishes the renames (c_resume).
-	if (!host_replace(qft, qfd))
-		return abandon("Couldn't rename '%s' to '%s'\n", qfn + ".$$$", qfn);
-	if (!host_replace(nud, oud))
-		return unfinished(nun, oun);
-	if (!host_replace(cft, cfd))
+	if (!host_replace(ur.qft, ur.qfd))
+		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", (ur.qfn + ".$$$").c_str(), ur.qfn.c_str());
+	ur.converted = true;
+	if (!host_replace(ur.nud, ur.oud))
+		return unfinished(ur.nun, ur.oun);
+	if (!host_replace(ur.cft, ur.cfd))
 		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT");
+	return ureform_ok;
+}
+
+// Removes a file this run made; a name that is already gone is fine.
+static void drop(const std::string &path, const std::string &shown)
+{
+	if (!path.empty() && !host_remove(path))
+		fail(ureform_trouble, "Couldn't remove '%s'\n", shown.c_str());
+}
+
+// After a failure before USER.QSC took its name: closes what is open and
+// removes what this run made, so that the data folder is as it was and a
+// later run starts afresh.
+static void c_abandon()
+{
+	ur.ouf.reset();
+	ur.qsf.reset();
+	ur.nuf.reset();
+	ur.qf.reset();
+	drop(ur.qft, ur.qfn + ".$$$");
+	drop(ur.nud, ur.nun);
+	drop(ur.cft, "CONFIG.DAT.$$$");
+	drop(ur.sut, ur.sun + ".$$$");
+}
+
+bool c_old_to_new1()
+{
+	if (c_open() != ureform_ok)
+		return false;
+	int status = c_convert();
+	if (status == ureform_ok)
+		status = c_finish_files();
+	if (status == ureform_ok)
+		status = c_commit();
+	if (status != ureform_ok) {
+		if (!ur.converted)
+			c_abandon();
+		return false;
+	}
 	std::printf("\nDone.\n");
-	if (missing)
-		std::printf("%lld users had no quick-scan record; their scan data was cleared.\n", missing);
+	if (ur.missing)
+		std::printf("%lld users had no quick-scan record; their scan data was cleared.\n", ur.missing);
 	return true;
 }
 
 // Finishes a conversion that was killed after USER.QSC took its name: the
 // new list and CONFIG.DAT were complete on disk by then (both are flushed
 // before that rename), so what is left is to give them their names.
-static bool c_resume()
+static int c_resume()
 {
-	cfd = host_new("CONFIG.DAT");
-	cft = cfd + ".$$$";
+	std::string cfd = config_disk(), cft = cfd + ".$$$";
 	if (!host_is_file(cft))
-		return true;
+		return ureform_ok;
 	std::printf("Finishing the conversion that was interrupted.\n");
-	nud = host_find(disk(nun));
-	if (!nud.empty() && !host_replace(nud, host_new(disk(oun))))
-		return unfinished(nun, oun);
+	std::string nud = beside_list(ur.nun), oud = host_find(disk(ur.oun));
+	if (host_is_file(nud) && !host_replace(nud, oud.empty() ? host_new(disk(ur.oun)) : host_target(oud)))
+		return unfinished(ur.nun, ur.oun);
 	if (!host_replace(cft, cfd))
 		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT");
-	return true;
+	return ureform_ok;
 }
 
-void ureform_reset()
-{
-	std::memset(&syscfg, 0, sizeof syscfg);
-	oun.clear(), nun.clear(), qfn.clear(), sun.clear(), qsn.clear();
-	ouf = nuf = qf = qsf = nullptr;
-	qfl_need = 0;
-	qfl = 0;
-	qsc_words.clear();
-	qsc = qsc_n = qsc_q = qsc_p = nullptr;
-	wd = ws = 0;
-	oud.clear(), nud.clear(), qfd.clear(), qft.clear();
-	sud.clear(), sut.clear(), cfd.clear(), cft.clear();
-}
+static const cmd_option options[] = {
+	{"drive", 0, "X:=FOLDER", "a folder stored on drive X: is read from FOLDER", true, host_drive_ok},
+};
 
-int ureform_main()
+static const cmd_tool tool = {
+	"ureform", options, false, ureform_trouble,
+	"Usage: ureform [--drive X:=FOLDER]...\n"
+	"Converts the BBS's user list (USER.LST in the middle layout) and QSCAN.LST\n"
+	"to the new1 layout: writes the new USER.LST and USER.QSC, keeps the old list\n"
+	"as USER.OLD and records the new settings in CONFIG.DAT. It converts once:\n"
+	"USER.QSC marks a converted list.\n"
+	"Run it from the BBS's main folder, where CONFIG.DAT lies, never while the BBS\n"
+	"is running.\n"
+	"\n",
+	"\n"
+	"Exit status: 0 when the list is converted (by this run or before), 1 when\n"
+	"anything else happened.\n",
+};
+
+int ureform_main(int argc, char **argv)
 {
-	c_setup();
-	if (exist(qfn) && c_check()) {
-		if (!c_resume())
+	cmd_result cmd = cmd_start(tool, argc, argv);
+	if (cmd.action != cmd_action::run)
+		return cmd.status;
+	host_set_drives(cmd.values[0]);
+	if (c_setup() != ureform_ok)
+		return ureform_trouble;
+	if (exist(ur.qfn) && c_check()) {
+		if (c_resume() != ureform_ok)
 			return ureform_trouble;
 		std::printf("Your userrec is already in the new1 format.\n");
 		return ureform_ok;
+	}
+	if (c_check_converted_before()) {
+		std::printf("USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n");
+		return fail(ureform_trouble, "Restore USER.QSC, or move USER.OLD away to convert again.\n");
 	}
 	if (c_check_old_struct()) {
 		std::printf("Your current userrec format is unknown.\n");
 		std::printf("try running convert.exe first,\n");
 		return ureform_trouble;
 	}
-	if (qfl_need > qfl_max) {
-		std::printf("Quick-scan record of %lu bytes is too long.\n", qfl_need);
-		return ureform_trouble;
-	}
+	if (ur.qfl_need > qfl_max)
+		return fail(ureform_trouble, "Quick-scan record of %lu bytes is too long.\n", ur.qfl_need);
 	if (!c_old_to_new1())
 		return ureform_trouble;
 	std::printf("Userlist converted.\n");

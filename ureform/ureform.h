@@ -5,32 +5,62 @@
 #ifndef UREFORM_UREFORM_H
 #define UREFORM_UREFORM_H
 
+#include "hostfile.h"
 #include "records.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 enum {
 	ureform_ok = 0,              // converted, or converted already
 	ureform_trouble = 1,         // anything else; the data folder unconverted
 };
 
-extern configrec syscfg;       // CONFIG.DAT as loaded, then as it is stored
-extern std::string oun, nun, qfn, sun, qsn;  // USER.LST .NEW .QSC .OLD, QSCAN.LST
-extern std::FILE *ouf, *nuf, *qf, *qsf;      // their handles while converting
-extern unsigned long qfl_need; // 4 x (S + Ws + Wd + 1), before it is cut to 16 bits
-extern uint16_t qfl;           // length of a USER.QSC record
-extern uint32_t *qsc;          // the USER.QSC record buffer, qfl bytes
-extern uint32_t *qsc_n, *qsc_q, *qsc_p;      // its directory, bit and pointer parts
+// The buffers of the four streams of a conversion, page-aligned. Input
+// buffers of 256 KB ran faster than 1 MB ones (what a read puts there is
+// still in the processor's cache when the records are copied out); smaller
+// output buffers ran no faster.
+struct ureform_buffers {
+	enum { in = 1 << 18, out = 1 << 20 };
+	alignas(4096) char ou[in], qs[in], nu[out], q[out];
+};
 
-// Loads CONFIG.DAT, forms the five paths, applies the defaults and sizes
-// the quick-scan record.
-void c_setup();
+// Everything a run keeps; c_setup starts a run from a fresh value.
+struct ureform_state {
+	configrec syscfg;            // CONFIG.DAT as loaded, then as it is stored
+	std::string oun, nun, qfn, sun, qsn;   // USER.LST .NEW .QSC .OLD, QSCAN.LST, as shown
+	uint16_t stored_qscn_len;    // qscn_len as CONFIG.DAT held it
+	unsigned long qfl_need;      // 4 x (S + Ws + Wd + 1), before it is cut to 16 bits
+	uint16_t qfl;                // length of a USER.QSC record
+	unsigned wd, ws;             // directory and bit words of a USER.QSC record
+	std::vector<uint32_t> qsc;   // the USER.QSC record, qfl bytes
+	uint32_t *qsc_n, *qsc_q, *qsc_p;       // its directory, bit and pointer parts
+	// Declared before the handles, so that a stream is closed before the
+	// buffer it writes from goes.
+	std::unique_ptr<ureform_buffers> buffers;
+	file_ptr ouf, qsf;           // USER.LST and QSCAN.LST while converting
+	file_ptr nuf, qf;            // USER.NEW and USER.QSC.$$$ while written
+	// Spellings on disk of the files of one conversion, and the temporary
+	// names beside them; a temporary name is set while this run owns it.
+	std::string oud, nud, qfd, qft, sud, sut, cfd, cft;
+	bool converted;              // USER.QSC has its name: no way back
+	long long missing;           // users without a QSCAN.LST record
+};
+extern ureform_state ur;
+
+// Starts a fresh run: loads CONFIG.DAT, forms the five paths, applies the
+// defaults and sizes the quick-scan record. ureform_trouble when CONFIG.DAT
+// is there but cannot be read.
+int c_setup();
 // 1 when s names a file (a folder does not count), else 0.
 int exist(const std::string &s);
 // 1 when anything at all exists under qfn, else 0.
 int c_check();
+// 1 when USER.QSC is gone but USER.OLD and the stored qscn_len show that
+// the list was converted already, else 0.
+int c_check_converted_before();
 // 0 when syscfg describes a user-record layout this program reads, else 1.
 int c_check_old_struct();
 // Converts the user list and the quick-scan file; true once it ran to its
@@ -43,9 +73,7 @@ userrec convert_user(const olduserrec2 &old);
 // record (nullptr when the user has none).
 void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn);
 
-// Clears the module state, as a fresh process has it.
-void ureform_reset();
-// The whole run; returns the exit status.
-int ureform_main();
+// The whole run with the program's arguments; returns the exit status.
+int ureform_main(int argc, char **argv);
 
 #endif

@@ -1,5 +1,6 @@
 #include "ureform.h"
 
+#include "cmdline.h"
 #include "fixture.h"
 #include "record_fields.h"
 #include "testkit.h"
@@ -7,8 +8,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <map>
+#include <optional>
+#include <set>
 
 // ---- what a conversion must give, worked out from the byte layout ----------
 
@@ -136,6 +138,18 @@ static bbs_files some_users(int n, uint16_t subs = 64, uint16_t dirs = 64)
 	return b;
 }
 
+// Every file of a tree and its bytes.
+using tree_state = std::map<std::string, std::string>;
+
+static tree_state tree_of(const std::string &root)
+{
+	tree_state s;
+	for (const auto &e : std::filesystem::recursive_directory_iterator(root))
+		if (e.is_regular_file())
+			s[std::filesystem::relative(e.path(), root).generic_string()] = read_file(e.path().string());
+	return s;
+}
+
 struct UreformRun : testing::Test {
 	tmptree t;
 	std::string main = t / "bbs";
@@ -147,7 +161,18 @@ struct UreformRun : testing::Test {
 		put_file(at("USER.LST"), b.user_lst());
 		put_file(at("QSCAN.LST"), records_of(b.qscans));
 	}
-	run_result run(run_opts o = {}) { return run_prog(UREFORM_EXE, {}, main, o); }
+	run_result run(run_opts o = {}, const std::vector<std::string> &args = {})
+	{
+		return run_prog(UREFORM_EXE, args, main, o);
+	}
+	// A run of the test build with the I/O call that fault names failing.
+	run_result run_faulty(const std::string &fault)
+	{
+		run_opts o;
+		o.env = {"HOSTTOOLS_FAULT=" + fault, "HOSTTOOLS_FAULT_LOG=" + fault_log};
+		return run_prog(UREFORM_FAULTY_EXE, {}, main, o);
+	}
+	std::string fault_log = t / "fault.log";
 	// The data folder as it was, before any conversion.
 	void expect_unconverted(const bbs_files &b, const std::string &why = "")
 	{
@@ -175,39 +200,33 @@ static void setup_with(const std::string &config)
 {
 	tmptree t;
 	put_file(t / "CONFIG.DAT", config);
-	char cwd[4096];
-	ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-	ASSERT_EQ(chdir(t.root.c_str()), 0);
-	ureform_reset();
+	std::filesystem::path cwd = std::filesystem::current_path();
+	std::filesystem::current_path(t.root);
 	c_setup();
-	ASSERT_EQ(chdir(cwd), 0);
+	std::filesystem::current_path(cwd);
 }
 
 TEST(UreformSetup, QuickScanGeometry)
 {
 	const struct {
 		uint16_t subs, dirs;
-		unsigned qfl, n_words, q_words;
+		unsigned qfl;
 	} cases[] = {
-		{64, 64, 276, 2, 2}, {0, 0, 276, 2, 2}, {254, 64, 1060, 2, 8}, {1, 1, 16, 1, 1},
-		{64, 32, 272, 1, 2}, {64, 33, 276, 2, 2}, {300, 100, 1260, 4, 10},
+		{64, 64, 276}, {0, 0, 276}, {254, 64, 1060}, {1, 1, 16}, {64, 32, 272}, {64, 33, 276}, {300, 100, 1260},
 	};
 	for (const auto &c : cases) {
 		configrec cfg = sample_config_users("DATA\\", c.subs, c.dirs);
 		setup_with(bytes_of(cfg));
-		EXPECT_EQ(+qfl, c.qfl) << c.subs << "/" << c.dirs;
-		EXPECT_EQ(+syscfg.qscn_len, c.qfl);
-		EXPECT_EQ(qsc_n - qsc, 1);
-		EXPECT_EQ(qsc_q - qsc_n, c.n_words);
-		EXPECT_EQ(qsc_p - qsc_q, c.q_words);
+		EXPECT_EQ(+ur.qfl, c.qfl) << c.subs << "/" << c.dirs;
+		EXPECT_EQ(+ur.syscfg.qscn_len, c.qfl);
 	}
-	EXPECT_EQ(+syscfg.max_subs, 300);
+	EXPECT_EQ(+ur.syscfg.max_subs, 300);
 	setup_with("");
-	EXPECT_EQ(+syscfg.max_subs, 64);
-	EXPECT_EQ(+syscfg.max_dirs, 64);
-	EXPECT_EQ(+syscfg.userreclen, 917);
-	EXPECT_EQ(oun, "USER.LST");
-	EXPECT_EQ(qsn, "QSCAN.LST");
+	EXPECT_EQ(+ur.syscfg.max_subs, 64);
+	EXPECT_EQ(+ur.syscfg.max_dirs, 64);
+	EXPECT_EQ(+ur.syscfg.userreclen, 917);
+	EXPECT_EQ(ur.oun, "USER.LST");
+	EXPECT_EQ(ur.qsn, "QSCAN.LST");
 }
 
 TEST(UreformSetup, LayoutTest)
@@ -221,17 +240,15 @@ TEST(UreformSetup, LayoutTest)
 		{offsetof(configrec, userreclen), 0, 0},       {offsetof(configrec, userreclen), 1024, 1},
 	};
 	for (const auto &c : cases) {
-		ureform_reset();
-		syscfg = sample_config_users("DATA\\", 64, 64);
-		std::memcpy(reinterpret_cast<char *>(&syscfg) + c.field, &c.value, sizeof c.value);
+		ur.syscfg = sample_config_users("DATA\\", 64, 64);
+		std::memcpy(reinterpret_cast<char *>(&ur.syscfg) + c.field, &c.value, sizeof c.value);
 		EXPECT_EQ(c_check_old_struct(), c.result) << c.field << " " << c.value;
 	}
 	// Each user-record offset field: unset or right passes, one byte off either way fails.
 	for (const user_offset_field &u : user_offset_fields)
 		for (int16_t value : {int16_t(0), u.field_at, int16_t(u.field_at - 1), int16_t(u.field_at + 1)}) {
-			ureform_reset();
-			syscfg = sample_config_users("DATA\\", 64, 64);
-			set_user_offset(syscfg, u, value);
+			ur.syscfg = sample_config_users("DATA\\", 64, 64);
+			set_user_offset(ur.syscfg, u, value);
 			EXPECT_EQ(c_check_old_struct(), value == 0 || value == u.field_at ? 0 : 1) << u.setting << " " << value;
 		}
 }
@@ -444,7 +461,7 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(at("USER.LST")), b.user_lst());
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
-	rmdir(at("USER.QSC").c_str());
+	std::filesystem::remove(at("USER.QSC"));
 
 	std::remove(at("QSCAN.LST").c_str());
 	r = run();
@@ -522,24 +539,24 @@ TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 	nobody.as_nobody = true;
 	bbs_files b = some_users(3);
 	put(b);
-	chmod(data.c_str(), 0555);
+	std::filesystem::permissions(data, std::filesystem::perms(0555));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'DATA\\USER.NEW'\n");
 	EXPECT_EQ(r.status, 1);
-	chmod(data.c_str(), 0777);
+	std::filesystem::permissions(data, std::filesystem::perms(0777));
 	expect_unconverted(b);
 
-	chmod((main + "/CONFIG.DAT").c_str(), 0444);
+	std::filesystem::permissions(main + "/CONFIG.DAT", std::filesystem::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "0/3\rCouldn't write 'CONFIG.DAT'\n");
 	EXPECT_EQ(r.status, 1);
 	expect_unconverted(b);
 
-	chmod((main + "/CONFIG.DAT").c_str(), 0666);
-	chmod(main.c_str(), 0555);
+	std::filesystem::permissions(main + "/CONFIG.DAT", std::filesystem::perms(0666));
+	std::filesystem::permissions(main, std::filesystem::perms(0555));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "0/3\rCouldn't write 'CONFIG.DAT'\n");
-	chmod(main.c_str(), 0777);
+	std::filesystem::permissions(main, std::filesystem::perms(0777));
 	expect_unconverted(b);
 }
 
@@ -618,14 +635,351 @@ TEST_F(UreformRun, CountsPastSixteenBits)
 	bbs_files b = some_users(2);
 	put(b);
 	const long long n = 40000;
-	ASSERT_EQ(truncate(at("USER.LST").c_str(), n * userrec_len), 0);
-	ASSERT_EQ(truncate(at("QSCAN.LST").c_str(), n * qscanrec_len), 0);
+	std::filesystem::resize_file(at("USER.LST"), n * userrec_len);
+	std::filesystem::resize_file(at("QSCAN.LST"), n * qscanrec_len);
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
 	EXPECT_TRUE(r.out.ends_with("\r39990/40000\r\nDone.\nUserlist converted.\n")) << r.out.substr(r.out.size() - 60);
-	struct stat st;
-	ASSERT_EQ(stat(at("USER.LST").c_str(), &st), 0);
-	EXPECT_EQ(st.st_size, n * userrec_len);
-	ASSERT_EQ(stat(at("USER.QSC").c_str(), &st), 0);
-	EXPECT_EQ(st.st_size, n * 276);
+	EXPECT_EQ(std::filesystem::file_size(at("USER.LST")), static_cast<std::uintmax_t>(n * userrec_len));
+	EXPECT_EQ(std::filesystem::file_size(at("USER.QSC")), static_cast<std::uintmax_t>(n * 276));
+}
+
+// ---- failing I/O calls -----------------------------------------------------
+
+// A tree to fail calls in: a CONFIG.DAT with bytes after the record, and a
+// USER.OLD of an earlier conversion that the run replaces.
+static bbs_files fault_tree()
+{
+	bbs_files b = some_users(3);
+	b.cfg_tail = "tail";
+	return b;
+}
+
+TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
+{
+	const char *const lst_to_old = "Couldn't rename 'DATA\\USER.LST' to 'DATA\\USER.OLD'\n";
+	const struct {
+		const char *fault, *message;
+		bool old_saved;              // USER.OLD already holds the old list
+	} cases[] = {
+		{"read:CONFIG.DAT", "Couldn't read 'CONFIG.DAT'\n", false},
+		{"read:CONFIG.DAT:2", "Couldn't read 'CONFIG.DAT'\n", false},
+		{"read:USER.LST:2", "Couldn't read 'DATA\\USER.LST'\n", false},
+		{"read:QSCAN.LST", "Couldn't read 'DATA\\QSCAN.LST'\n", false},
+		{"write:USER.NEW:2", "Couldn't write 'DATA\\USER.NEW'\n", false},
+		{"flush:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false},
+		{"close:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false},
+		{"write:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false},
+		{"sync:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false},
+		{"write:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false},
+		{"sync:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false},
+		{"remove:USER.OLD.$$$", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", false},
+		{"rename:USER.OLD", lst_to_old, false},
+		{"remove:USER.OLD.$$$:2", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", true},
+		{"rename:USER.QSC", "Couldn't rename 'DATA\\USER.QSC.$$$' to 'DATA\\USER.QSC'\n", true},
+	};
+	for (const auto &c : cases) {
+		std::filesystem::remove_all(main);
+		bbs_files b = fault_tree();
+		put(b);
+		put_file(at("USER.OLD"), "an older list");
+		run_result r = run_faulty(c.fault);
+		EXPECT_EQ(r.status, 1) << c.fault;
+		EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1), c.message) << c.fault;
+		expect_unconverted(b, c.fault);
+		EXPECT_EQ(read_file(at("USER.OLD")), c.old_saved ? b.user_lst() : "an older list") << c.fault;
+		for (const char *gone : {"DATA/USER.QSC.$$$", "DATA/USER.OLD.$$$", "CONFIG.DAT.$$$"})
+			EXPECT_FALSE(file_exists(main + "/" + gone)) << c.fault << " " << gone;
+		EXPECT_EQ(run().status, 0) << c.fault;
+		expect_converted(b, c.fault);
+	}
+
+	// The clean-up after a failure can fail too: what it could not remove
+	// is named and left, and the next run replaces it.
+	std::filesystem::remove_all(main);
+	bbs_files b = fault_tree();
+	put(b);
+	put_file(at("USER.OLD/KEEP"), "a folder in the way");
+	run_result r = run_faulty("remove:USER.NEW");
+	EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1),
+	          std::string(lst_to_old) + "Couldn't remove 'DATA\\USER.NEW'\n");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(at("USER.LST")), b.user_lst());
+	EXPECT_EQ(read_file(at("USER.NEW")), b.new_lst());
+	EXPECT_FALSE(file_exists(at("USER.QSC")));
+	EXPECT_FALSE(file_exists(at("USER.QSC.$$$")));
+	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
+	std::filesystem::remove_all(at("USER.OLD"));
+	EXPECT_EQ(run().status, 0);
+	expect_converted(b);
+}
+
+// A rename that fails once USER.QSC has its name leaves the new files
+// beside the old ones; the next runs finish the renames.
+TEST_F(UreformRun, AFailedLastRenameIsFinishedByTheNextRun)
+{
+	const std::string again = "Run ureform again to finish the conversion.\n";
+	const std::string list_rename = "Couldn't rename 'DATA\\USER.NEW' to 'DATA\\USER.LST'\n" + again;
+	const std::string config_rename = "Couldn't rename 'CONFIG.DAT.$$$' to 'CONFIG.DAT'\n" + again;
+	const std::string finishing = "Finishing the conversion that was interrupted.\n";
+	const struct {
+		const char *fault, *then_fault;   // the failing run's, the finishing run's ("" none)
+		std::string message, then_message;
+		bool list_moved;             // USER.LST holds the new list after the failing run
+	} cases[] = {
+		{"rename:USER.LST", "", list_rename, finishing, false},
+		{"rename:CONFIG.DAT", "", config_rename, finishing, true},
+		{"rename:USER.LST", "rename:USER.LST", list_rename, finishing + list_rename, false},
+		{"rename:USER.LST", "rename:CONFIG.DAT", list_rename, finishing + config_rename, false},
+	};
+	for (const auto &c : cases) {
+		std::string why = std::string(c.fault) + " then " + c.then_fault;
+		std::filesystem::remove_all(main);
+		bbs_files b = fault_tree();
+		put(b);
+		run_result r = run_faulty(c.fault);
+		EXPECT_EQ(r.status, 1) << why;
+		EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1), c.message) << why;
+		EXPECT_EQ(read_file(at("USER.QSC")), b.user_qsc()) << why;
+		EXPECT_EQ(read_file(at("USER.OLD")), b.user_lst()) << why;
+		EXPECT_EQ(read_file(at(c.list_moved ? "USER.LST" : "USER.NEW")), b.new_lst()) << why;
+		if (!c.list_moved) {
+			EXPECT_EQ(read_file(at("USER.LST")), b.user_lst()) << why;
+		}
+		EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat()) << why;
+		EXPECT_EQ(read_file(main + "/CONFIG.DAT.$$$"), b.new_config()) << why;
+		if (*c.then_fault) {
+			r = run_faulty(c.then_fault);
+			EXPECT_EQ(r.out, c.then_message) << why;
+			EXPECT_EQ(r.status, 1) << why;
+		}
+		r = run();
+		EXPECT_EQ(r.out, finishing + "Your userrec is already in the new1 format.\n") << why;
+		EXPECT_EQ(r.status, 0) << why;
+		expect_converted(b, why);
+	}
+}
+
+// The Nth I/O call of a run fails, for every N up to the run's last call:
+// each failing run says which file failed and ends with status 1, and
+// leaves every file as before the run or as after it; past the point of no
+// return a run without the fault finishes the conversion. Either way a
+// next run ends in the files of an uninterrupted one.
+TEST_F(UreformRun, EveryFailingCallOfARun)
+{
+	bbs_files b = fault_tree();
+	auto fresh = [&] {
+		std::filesystem::remove_all(main);
+		put(b);
+		put_file(at("USER.OLD"), "an older list");
+	};
+	fresh();
+	const tree_state before = tree_of(main);
+	ASSERT_EQ(run().status, 0);
+	const tree_state after = tree_of(main);
+	auto version = [](const tree_state &s, const std::string &name) -> std::optional<std::string> {
+		auto it = s.find(name);
+		return it == s.end() ? std::nullopt : std::optional<std::string>(it->second);
+	};
+	std::set<std::string> ops;       // the kinds of call that failed
+	for (int n = 1; n < 1000; n++) {
+		fresh();
+		std::filesystem::remove(fault_log);
+		run_result r = run_faulty(std::to_string(n));
+		if (!file_exists(fault_log)) {
+			EXPECT_EQ(r.status, 0) << n;
+			EXPECT_EQ(tree_of(main), after) << n;
+			break;
+		}
+		std::string line = read_file(fault_log);
+		std::string why = "call " + std::to_string(n) + ": " + line;
+		ops.insert(line.substr(0, line.find(' ')));
+		// The file's last name, without the temporary suffix.
+		std::string name = line.substr(line.find_last_of("/\\ ") + 1);
+		name = name.substr(0, std::min(name.find(".$$$"), name.find_first_of("\r\n")));
+		EXPECT_EQ(r.status, 1) << why;
+		EXPECT_NE(r.out.substr(r.out.rfind('\r') + 1).find(name), std::string::npos) << why << r.out;
+		tree_state now = tree_of(main);
+		if (now.count("DATA/USER.QSC") == 0) {
+			std::set<std::string> names;
+			for (const tree_state *s : {&before, &after, const_cast<const tree_state *>(&now)})
+				for (const auto &[f, bytes] : *s)
+					names.insert(f);
+			for (const std::string &f : names) {
+				auto v = version(now, f);
+				EXPECT_TRUE(v == version(before, f) || v == version(after, f)) << why << f;
+			}
+		}
+		EXPECT_EQ(run().status, 0) << why;
+		EXPECT_EQ(tree_of(main), after) << why;
+	}
+	EXPECT_EQ(ops, (std::set<std::string>{"read", "write", "flush", "sync", "close", "rename", "remove"}));
+}
+
+// ---- the command line --------------------------------------------------------
+
+TEST_F(UreformRun, CommandLinesThatDoNotConvert)
+{
+	const std::string usage = "Usage: ureform [--drive X:=FOLDER]...\n";
+	const std::string version = std::string("ureform ") + hosttools_version() + "\n";
+	const struct {
+		std::vector<std::string> args;
+		int status;
+		std::string first_line;
+	} cases[] = {
+		{{"--help"}, 0, usage},
+		{{"-h"}, 0, usage},
+		{{"-?"}, 0, usage},
+		{{"/?"}, 0, usage},
+		{{"--drive", "C:=/x", "--help"}, 0, usage},
+		{{"--version"}, 0, version},
+		{{"--bogus"}, 1, "ureform: unknown option '--bogus'\n"},
+		{{"-x"}, 1, "ureform: unknown option '-x'\n"},
+		{{"extra"}, 1, "ureform: unexpected argument 'extra'\n"},
+		{{"--drive", "C:=/x", "extra"}, 1, "ureform: unexpected argument 'extra'\n"},
+		{{"--", "--help"}, 1, "ureform: unexpected argument '--help'\n"},
+		{{"--drive", "C=/x"}, 1, "ureform: bad value for --drive: 'C=/x'\n"},
+		{{"--drive", "1:=/x"}, 1, "ureform: bad value for --drive: '1:=/x'\n"},
+		{{"--drive=C:="}, 1, "ureform: bad value for --drive: 'C:='\n"},
+		{{"--drive"}, 1, "ureform: bad value for --drive: ''\n"},
+	};
+	bbs_files b = some_users(3);
+	put(b);
+	const tree_state before = tree_of(main);
+	for (const auto &c : cases) {
+		std::string why = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+		run_result r = run({}, c.args);
+		EXPECT_EQ(r.status, c.status) << why;
+		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << why;
+		if (c.status != 0) {
+			EXPECT_TRUE(r.out.ends_with("\nTry 'ureform --help'.\n")) << why;
+		}
+		EXPECT_TRUE(tree_of(main) == before) << why;
+	}
+}
+
+// A data folder stored with a drive letter: --drive says where the drive
+// lies, and the files are read and written there; without it, the folder
+// is looked for below the main folder.
+TEST_F(UreformRun, DriveLetters)
+{
+	bbs_files b = some_users(3);
+	field_put(b.cfg.datadir, "C:\\BBS\\DATA\\");
+	data = t / "dos-c/BBS/DATA";
+	put(b);
+	EXPECT_EQ(run({}, {"--drive", "c:=" + t / "dos-c"}).out, "0/3\r\nDone.\nUserlist converted.\n");
+	expect_converted(b);
+	EXPECT_FALSE(file_exists(main + "/DATA"));
+
+	// With no --drive the folder found below the main folder is taken.
+	SKIP_WITHOUT(posix_files);
+	std::filesystem::remove_all(main);
+	data = main + "/DATA";
+	put(b);
+	EXPECT_EQ(run().out, "0/3\r\nDone.\nUserlist converted.\n");
+	expect_converted(b);
+
+	// None there: the message names the path as stored, and the letter.
+	std::filesystem::remove_all(main);
+	put_file(main + "/CONFIG.DAT", b.config_dat());
+	run_result r = run();
+	EXPECT_EQ(r.out, "Couldn't open 'C:\\BBS\\DATA\\USER.LST'\n"
+	                 "(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
+}
+
+// ---- a list converted before ---------------------------------------------------
+
+// USER.QSC gone, but USER.OLD there and CONFIG.DAT's record length the one
+// this run would write: a second conversion would overwrite the only copy
+// of the original list, so the run stops, writing nothing.
+TEST_F(UreformRun, AConvertedListIsNotConvertedTwice)
+{
+	const std::string guard = "USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n"
+	                          "Restore USER.QSC, or move USER.OLD away to convert again.\n";
+	const std::string converts = "0/3\r\nDone.\nUserlist converted.\n";
+	const std::string unknown = "Your current userrec format is unknown.\ntry running convert.exe first,\n";
+	const struct {
+		const char *what;
+		bool user_old, user_qsc;
+		uint16_t qscn_len;           // as CONFIG.DAT holds it
+		int16_t waitingoffset;
+		std::string out;
+		int status;
+	} cases[] = {
+		{"backup and length", true, false, 276, 508, guard, 1},
+		{"before the layout test", true, false, 276, 509, guard, 1},
+		{"no USER.OLD", false, false, 276, 508, converts, 0},
+		{"qscn_len 0", true, false, 0, 508, converts, 0},
+		{"qscn_len of 254 bases", true, false, 1060, 508, converts, 0},
+		{"another geometry, unknown layout", true, false, 1060, 509, unknown, 1},
+		{"USER.QSC there", true, true, 276, 508, "Your userrec is already in the new1 format.\n", 0},
+	};
+	for (const auto &c : cases) {
+		std::filesystem::remove_all(main);
+		bbs_files b = some_users(3);
+		b.cfg.qscn_len = c.qscn_len;
+		b.cfg.waitingoffset = c.waitingoffset;
+		put(b);
+		if (c.user_old)
+			put_file(at("USER.OLD"), "the original list");
+		if (c.user_qsc)
+			put_file(at("USER.QSC"), "");
+		const tree_state before = tree_of(main);
+		run_result r = run();
+		EXPECT_EQ(r.out, c.out) << c.what;
+		EXPECT_EQ(r.status, c.status) << c.what;
+		if (c.status != 0 || c.out != converts) {
+			EXPECT_TRUE(tree_of(main) == before) << c.what;
+		}
+	}
+
+	// The case it is there for: a converted list whose USER.QSC was deleted.
+	std::filesystem::remove_all(main);
+	bbs_files b = some_users(3);
+	put(b);
+	ASSERT_EQ(run().status, 0);
+	std::filesystem::remove(at("USER.QSC"));
+	const tree_state before = tree_of(main);
+	run_result r = run();
+	EXPECT_EQ(r.out, guard);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(tree_of(main) == before);
+}
+
+// ---- files that are links ----------------------------------------------------
+
+// USER.LST and CONFIG.DAT as symbolic links into other folders: the links
+// stay, their targets get the new content, and the old list is kept as
+// USER.OLD beside its target.
+TEST_F(UreformRun, LinkedListAndConfigurationKeepTheirLinks)
+{
+	SKIP_WITHOUT(posix_files);
+	bbs_files b = some_users(3);
+	b.cfg_tail = "tail";
+	put(b);
+	std::string lists = t / "lists", etc = t / "etc";
+	put_file(lists + "/users.dat", b.user_lst());
+	put_file(etc + "/config.dat", b.config_dat());
+	std::filesystem::remove(at("USER.LST"));
+	std::filesystem::remove(main + "/CONFIG.DAT");
+	std::filesystem::create_symlink("../../lists/users.dat", at("USER.LST"));
+	std::filesystem::create_symlink(etc + "/config.dat", main + "/CONFIG.DAT");
+
+	EXPECT_EQ(run().out, "0/3\r\nDone.\nUserlist converted.\n");
+	EXPECT_TRUE(std::filesystem::is_symlink(at("USER.LST")));
+	EXPECT_TRUE(std::filesystem::is_symlink(main + "/CONFIG.DAT"));
+	EXPECT_EQ(read_file(lists + "/users.dat"), b.new_lst());
+	EXPECT_EQ(read_file(lists + "/USER.OLD"), b.user_lst());
+	EXPECT_EQ(read_file(etc + "/config.dat"), b.new_config());
+	EXPECT_EQ(read_file(at("USER.QSC")), b.user_qsc());
+	EXPECT_EQ(tree_of(lists).size(), 2u);
+	EXPECT_EQ(tree_of(etc).size(), 1u);
+	EXPECT_FALSE(file_exists(at("USER.OLD")));
+	EXPECT_FALSE(file_exists(at("USER.NEW")));
+
+	// The guard finds USER.OLD where the conversion put it.
+	std::filesystem::remove(at("USER.QSC"));
+	EXPECT_TRUE(run().out.starts_with("USER.QSC is missing"));
 }
