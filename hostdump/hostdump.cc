@@ -1,7 +1,6 @@
 #include "hostdump.h"
 
 #include "cmdline.h"
-#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
@@ -978,10 +977,9 @@ bool take_options(const cmd_result &r)
 int hostdump_main(int argc, char **argv)
 {
 	st = hostdump_state{};
-	cmd_result r = cmd_read(tool, argc, argv);
+	cmd_result r = cmd_start(tool, argc, argv);
 	if (r.action != cmd_action::run)
-		return cmd_act(tool, r);
-	console_start();
+		return r.status;
 	if (!take_options(r))
 		return hostdump_trouble;
 	if (st.diff) {
