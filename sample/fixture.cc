@@ -2,6 +2,7 @@
 
 #include "textfield.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -150,4 +151,69 @@ std::string dir_file(const std::vector<uploadsrec> &entries, uint32_t headtime)
 	h.numbytes = static_cast<uint32_t>(entries.size());
 	h.daten = headtime;
 	return bytes_of(h) + records_of(entries);
+}
+
+namespace {
+
+void put_le(unsigned char *p, std::size_t n, uint64_t v)
+{
+	for (std::size_t i = 0; i < n; i++)
+		p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void fill_value(unsigned char *p, std::size_t n, field_kind kind, const char *name, uint32_t k)
+{
+	switch (kind) {
+	case field_kind::text: {
+		std::string t = std::to_string(k) + ":" + name;
+		std::memcpy(p, t.data(), std::min(t.size(), n - 1));
+		break;
+	}
+	case field_kind::s8:
+	case field_kind::s16:
+	case field_kind::s32:
+		put_le(p, n, static_cast<uint64_t>(-static_cast<int64_t>(k)));
+		break;
+	case field_kind::u8:
+	case field_kind::u16:
+	case field_kind::u32:
+		put_le(p, n, uint64_t(k) * 1009);
+		break;
+	case field_kind::bits:
+		put_le(p, n, uint64_t(0x80000001u) >> (k % 32) | k);
+		break;
+	case field_kind::time:
+		put_le(p, n, 700000000u + k * 86401u);
+		break;
+	case field_kind::real: {
+		float f = static_cast<float>(k) + 0.25f;
+		std::memcpy(p, &f, 4);
+		break;
+	}
+	default:
+		for (std::size_t i = 0; i < n; i++)
+			p[i] = static_cast<unsigned char>(k + i);
+	}
+}
+
+void fill_fields(unsigned char *rec, const record_layout &layout, uint32_t &k)
+{
+	for (const field_info &f : layout.fields)
+		for (std::size_t i = 0; i < f.count; i++) {
+			unsigned char *p = rec + f.offset + i * element_size(f);
+			if (f.element == field_kind::record)
+				fill_fields(p, *f.nested, k);
+			else
+				fill_value(p, element_size(f), f.element, f.name, k++);
+		}
+}
+
+} // namespace
+
+std::string distinct_record(const record_layout &layout)
+{
+	std::string rec(layout.size, '\0');
+	uint32_t k = 1;
+	fill_fields(reinterpret_cast<unsigned char *>(rec.data()), layout, k);
+	return rec;
 }

@@ -3,6 +3,7 @@
 #ifndef SAMPLE_FIXTURE_H
 #define SAMPLE_FIXTURE_H
 
+#include "record_fields.h"
 #include "records.h"
 #include "textfield.h"
 
@@ -73,6 +74,14 @@ olduserrec2 make_olduser2(const char *name, uint32_t n);
 // A configuration that describes middle-layout user records of 917 bytes
 // and the given numbers of message bases and directories.
 configrec sample_config_users(const char *datadir, uint16_t max_subs, uint16_t max_dirs);
+// A record of the given layout in which every value differs from the ones
+// around it, for tests that show each field: value k of the record (counted
+// over the fields, array elements and nested fields in layout order, from 1)
+// is a text "k:name" cut to fit with a NUL, an integer made from k, a time
+// k days and k seconds after 1992-03-07, a float k + 0.25, or raw bytes
+// counting up from k.
+std::string distinct_record(const record_layout &layout);
+
 // The names of the sample system's users, record 1 onwards.
 std::vector<std::string> sample_user_names();
 

@@ -1,0 +1,290 @@
+#include "hostdump.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// Unicode for CP437 bytes 128 to 255, the characters the host's texts
+// (box drawings, accented letters) were drawn with.
+constexpr char16_t cp437_high[128] = {
+	0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+	0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+	0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+	0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+	0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+	0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+	0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+	0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+	0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+	0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+	0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+	0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+struct utf8_char {
+	char b[6];
+	unsigned char n;
+};
+
+// How each byte of a text is written out: for people (control bytes as
+// \xNN) and inside a JSON string (control bytes as \u00NN). Quotes and
+// backslashes are escaped in both, so the quoted text reads back unchanged.
+struct char_table {
+	utf8_char plain[256];
+	utf8_char people[256];
+	utf8_char json[256];
+};
+
+constexpr utf8_char encode(char32_t c)
+{
+	utf8_char u{};
+	if (c < 0x80) {
+		u.b[0] = static_cast<char>(c);
+		u.n = 1;
+	} else if (c < 0x800) {
+		u.b[0] = static_cast<char>(0xC0 | (c >> 6));
+		u.b[1] = static_cast<char>(0x80 | (c & 0x3F));
+		u.n = 2;
+	} else {
+		u.b[0] = static_cast<char>(0xE0 | (c >> 12));
+		u.b[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+		u.b[2] = static_cast<char>(0x80 | (c & 0x3F));
+		u.n = 3;
+	}
+	return u;
+}
+
+constexpr char hexdigit[] = "0123456789abcdef";
+
+constexpr utf8_char escaped(const char *lead, unsigned char c)
+{
+	utf8_char u{};
+	while (*lead)
+		u.b[u.n++] = *lead++;
+	u.b[u.n++] = hexdigit[c >> 4];
+	u.b[u.n++] = hexdigit[c & 15];
+	return u;
+}
+
+constexpr char_table make_table()
+{
+	char_table t{};
+	for (int c = 0; c < 256; c++) {
+		auto b = static_cast<unsigned char>(c);
+		utf8_char plain = encode(c < 128 ? char32_t(c) : char32_t(cp437_high[c - 128]));
+		bool control = c < 0x20 || c == 0x7F;
+		t.plain[c] = plain;
+		t.people[c] = control ? escaped("\\x", b) : plain;
+		t.json[c] = control ? escaped("\\u00", b) : plain;
+		if (c == '"' || c == '\\') {
+			t.people[c] = {{'\\', static_cast<char>(c)}, 2};
+			t.json[c] = t.people[c];
+		}
+	}
+	return t;
+}
+
+constexpr char_table chars = make_table();
+
+void append_chars(std::string &out, const unsigned char *p, std::size_t n, const utf8_char *table)
+{
+	for (std::size_t i = 0; i < n; i++)
+		out.append(table[p[i]].b, table[p[i]].n);
+}
+
+template <class T> void append_number(std::string &out, T v)
+{
+	char buf[24];
+	out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void append_hex(std::string &out, const unsigned char *p, std::size_t n, bool spaced)
+{
+	for (std::size_t i = 0; i < n; i++) {
+		if (spaced && i)
+			out += ' ';
+		out += hexdigit[p[i] >> 4];
+		out += hexdigit[p[i] & 15];
+	}
+}
+
+// A little-endian unsigned integer of 1, 2 or 4 bytes.
+uint32_t unsigned_at(const unsigned char *p, std::size_t n)
+{
+	uint32_t v = 0;
+	for (std::size_t i = n; i-- > 0;)
+		v = v << 8 | p[i];
+	return v;
+}
+
+int32_t signed_at(const unsigned char *p, std::size_t n)
+{
+	uint32_t v = unsigned_at(p, n);
+	uint32_t sign = uint32_t(1) << (8 * n - 1);
+	return static_cast<int32_t>((v ^ sign) - sign);
+}
+
+// The value of an IEEE single, or "nan", "inf", "-inf". A NaN or an
+// infinity is told from its bits and never loaded as a float, so a
+// signalling NaN is shown as the bytes say.
+void append_real(std::string &out, const unsigned char *p, bool json)
+{
+	uint32_t bits = unsigned_at(p, 4);
+	if ((bits & 0x7F800000u) == 0x7F800000u) {
+		if (json)
+			out += "null";
+		else if (bits & 0x007FFFFFu)
+			out += "nan";
+		else
+			out += bits >> 31 ? "-inf" : "inf";
+		return;
+	}
+	append_number(out, std::bit_cast<float>(bits));
+}
+
+void append_two(std::string &out, unsigned v)
+{
+	out += static_cast<char>('0' + v / 10 % 10);
+	out += static_cast<char>('0' + v % 10);
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civil(long long days, long long &y, unsigned &m, unsigned &d)
+{
+	days += 719468;
+	long long era = days / 146097;
+	auto doe = static_cast<unsigned>(days - era * 146097);
+	unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+	unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+	unsigned mp = (5 * doy + 2) / 153;
+	d = doy - (153 * mp + 2) / 5 + 1;
+	m = mp < 10 ? mp + 3 : mp - 9;
+	y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
+}
+
+void append_time(std::string &out, uint32_t t)
+{
+	long long y;
+	unsigned m, d;
+	civil(t / 86400, y, m, d);
+	unsigned s = t % 86400;
+	append_number(out, y);
+	out += '-';
+	append_two(out, m);
+	out += '-';
+	append_two(out, d);
+	out += 'T';
+	append_two(out, s / 3600);
+	out += ':';
+	append_two(out, s / 60 % 60);
+	out += ':';
+	append_two(out, s % 60);
+	out += 'Z';
+}
+
+void append_text(std::string &out, const unsigned char *p, std::size_t n, bool json, bool all)
+{
+	const void *nul = std::memchr(p, 0, n);
+	std::size_t len = nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - p) : n;
+	out += '"';
+	append_chars(out, p, len, json ? chars.json : chars.people);
+	out += '"';
+	if (json)
+		return;
+	if (!nul)
+		out += " (no NUL)";
+	else if (all && len + 1 < n) {
+		out += " after NUL: ";
+		append_hex(out, p + len + 1, n - len - 1, true);
+	}
+}
+
+} // namespace
+
+std::string_view cp437_utf8(unsigned char c)
+{
+	return {chars.plain[c].b, chars.plain[c].n};
+}
+
+void append_json_string(std::string &out, std::string_view s)
+{
+	out += '"';
+	for (char c : s) {
+		auto b = static_cast<unsigned char>(c);
+		if (b < 0x80)
+			out.append(chars.json[b].b, chars.json[b].n);
+		else
+			out += c;
+	}
+	out += '"';
+}
+
+std::string utc_time(uint32_t t)
+{
+	std::string s;
+	append_time(s, t);
+	return s;
+}
+
+void render_value(std::string &out, const unsigned char *p, std::size_t n, field_kind k,
+                  render_style style, bool all)
+{
+	bool json = style == render_style::json;
+	if (style == render_style::hex) {
+		out += '"';
+		append_hex(out, p, n, false);
+		out += '"';
+		return;
+	}
+	switch (k) {
+	case field_kind::text:
+		append_text(out, p, n, json, all);
+		break;
+	case field_kind::s8:
+	case field_kind::s16:
+	case field_kind::s32:
+		append_number(out, signed_at(p, n));
+		break;
+	case field_kind::u8:
+	case field_kind::u16:
+	case field_kind::u32:
+		append_number(out, unsigned_at(p, n));
+		break;
+	case field_kind::bits:
+		append_number(out, unsigned_at(p, n));
+		if (!json) {
+			out += " (0x";
+			for (std::size_t i = n; i-- > 0;)
+				append_hex(out, p + i, 1, false);
+			out += ')';
+		}
+		break;
+	case field_kind::time:
+		append_number(out, unsigned_at(p, 4));
+		if (!json) {
+			out += " (";
+			append_time(out, unsigned_at(p, 4));
+			out += ')';
+		}
+		break;
+	case field_kind::real:
+		append_real(out, p, json);
+		if (!json) {
+			out += " (";
+			append_hex(out, p, 4, true);
+			out += ')';
+		}
+		break;
+	case field_kind::raw:
+	case field_kind::array:
+	case field_kind::record:
+		if (json)
+			out += '"';
+		append_hex(out, p, n, !json);
+		if (json)
+			out += '"';
+		break;
+	}
+}
