@@ -641,20 +641,17 @@ static const std::string help_head =
 	            "listed file that is in the directory's folder and not yet in the directory\n"
 	            "gets an entry. Run it from the BBS's main folder, where CONFIG.DAT lies,\n"
 	            "never while the BBS is running.\n") +
-	usage_text + "\n";
+	usage_text;
 static const cmd_tool tool = {
 	"dirfeed", options, true, exit_trouble, help_head.c_str(),
-	"\n"
-	"Exit status: 0 when the whole list was read; 1 when the run failed or was\n"
-	"interrupted, or the command line was refused (a dry run: the status the\n"
-	"import would have had).\n",
+	R"(Exit status: 0 when the whole list was read; 1 when the run failed or was
+interrupted, or the command line was refused (a dry run: the status the
+import would have had).
+)",
 };
 
-int dirfeed_main(int argc, char **argv)
+static int dirfeed_go(const cmd_result &cmd)
 {
-	cmd_result cmd = cmd_start(tool, argc, argv);
-	if (cmd.action != cmd_action::run)
-		return cmd.status;
 	host_set_drives(cmd.values[opt_drive]);
 	feed = dirfeed_state{};
 	feed.dry = cmd_given(cmd, opt_dry_run);
@@ -663,4 +660,9 @@ int dirfeed_main(int argc, char **argv)
 	if (feed.dry && !feed.cut)
 		std::printf("Dry run: nothing was written.\n");
 	return status;
+}
+
+int dirfeed_main(int argc, char **argv)
+{
+	return cmd_main(tool, argc, argv, dirfeed_go);
 }

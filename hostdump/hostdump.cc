@@ -974,12 +974,9 @@ bool take_options(const cmd_result &r)
 
 } // namespace
 
-int hostdump_main(int argc, char **argv)
+static int hostdump_go(const cmd_result &r)
 {
 	st = hostdump_state{};
-	cmd_result r = cmd_start(tool, argc, argv);
-	if (r.action != cmd_action::run)
-		return r.status;
 	if (!take_options(r))
 		return hostdump_trouble;
 	if (st.diff) {
@@ -1003,4 +1000,9 @@ int hostdump_main(int argc, char **argv)
 	flush_out();
 	std::fflush(stdout);
 	return st.status;
+}
+
+int hostdump_main(int argc, char **argv)
+{
+	return cmd_main(tool, argc, argv, hostdump_go);
 }

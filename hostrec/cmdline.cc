@@ -153,10 +153,11 @@ void cmd_print_help(const cmd_tool &tool)
 	for (const cmd_option &o : all)
 		width = std::max(width, option_usage(o).size());
 	std::fputs(tool.help_head, stdout);
-	std::fputs("Options:\n", stdout);
+	std::fputs("\nOptions:\n", stdout);
 	for (const cmd_option &o : all)
 		std::printf("%-*s  %s\n", static_cast<int>(width), option_usage(o).c_str(), o.help);
-	std::fputs(tool.help_tail, stdout);
+	if (*tool.help_tail)
+		std::printf("\n%s", tool.help_tail);
 }
 
 int cmd_act(const cmd_tool &tool, const cmd_result &r)
@@ -184,4 +185,10 @@ cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv)
 	if (r.action != cmd_action::run)
 		r.status = cmd_act(tool, r);
 	return r;
+}
+
+int cmd_main(const cmd_tool &tool, int argc, char **argv, int (*run)(const cmd_result &cmd))
+{
+	cmd_result r = cmd_start(tool, argc, argv);
+	return r.action == cmd_action::run ? run(r) : r.status;
 }

@@ -43,7 +43,8 @@ struct cmd_tool {
 	bool takes_operands;
 	int fail_status;            // exit status of a refused command line
 	const char *help_head;      // help text before the option list
-	const char *help_tail;      // help text after it (exit statuses)
+	const char *help_tail;      // help text after it (exit statuses); a
+	                            // blank line stands between the three
 };
 
 enum class cmd_action { run, help, version, refused };
@@ -68,6 +69,10 @@ int cmd_act(const cmd_tool &tool, const cmd_result &r);
 // the command line. When the run ends there (help, version, a refusal),
 // what cmd_act prints has been printed and status holds the exit status.
 cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv);
+
+// A tool's whole main: cmd_start, then run with what it read, unless the
+// run ended there.
+int cmd_main(const cmd_tool &tool, int argc, char **argv, int (*run)(const cmd_result &cmd));
 
 // Whether options[i] was given, and its last value ("" when not given).
 bool cmd_given(const cmd_result &r, std::size_t i);

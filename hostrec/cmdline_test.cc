@@ -135,11 +135,13 @@ TEST(CmdLine, HelpListsEveryOption)
 	cmd_print_help(feed);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
 	          "Usage: feed [options] N\n"
+	          "\n"
 	          "Options:\n"
 	          "  -o, --output FILE      write to FILE\n"
 	          "  -n, --dry-run          change nothing\n"
 	          "      --drive X:=FOLDER  read drive X: as FOLDER\n"
 	          "  -h, --help             show this help and exit\n"
 	          "      --version          show the version and exit\n"
+	          "\n"
 	          "Exit status: 0 or 1.\n");
 }

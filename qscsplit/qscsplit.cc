@@ -137,21 +137,23 @@ int qscsplit_main()
 
 static const cmd_tool tool = {
 	"qscsplit", {}, false, qscsplit_failed,
-	"Usage: qscsplit [OPTION]...\n"
-	"Moves the quick-scan words out of the records of a user list of the\n"
-	"earliest layout (USER.LST) into QSCAN.LST, one 1048-byte record for each\n"
-	"user record. Run it in the BBS's data folder, where USER.LST lies.\n"
-	"\n",
-	"\n"
-	"Exit status: 1 when QSCAN.LST was written (what the BBS's upgrade expects);\n"
-	"2 when nothing usable was written, with a message saying why, or when the\n"
-	"command line was refused.\n",
+	R"(Usage: qscsplit [OPTION]...
+Moves the quick-scan words out of the records of a user list of the
+earliest layout (USER.LST) into QSCAN.LST, one 1048-byte record for each
+user record. Run it in the BBS's data folder, where USER.LST lies.
+)",
+	R"(Exit status: 1 when QSCAN.LST was written (what the BBS's upgrade expects);
+2 when nothing usable was written, with a message saying why, or when the
+command line was refused.
+)",
 };
+
+static int qscsplit_go(const cmd_result &)
+{
+	return qscsplit_main();
+}
 
 int qscsplit_command(int argc, char **argv)
 {
-	cmd_result cmd = cmd_start(tool, argc, argv);
-	if (cmd.action != cmd_action::run)
-		return cmd.status;
-	return qscsplit_main();
+	return cmd_main(tool, argc, argv, qscsplit_go);
 }

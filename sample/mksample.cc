@@ -12,8 +12,7 @@ static const cmd_tool tool = {
 	"Usage: mksample FOLDER\n"
 	"Writes a sample BBS into FOLDER, which is made when missing: CONFIG.DAT\n"
 	"there, the data files under DATA/, an old-layout user list under UPGRADE/.\n"
-	"Files get mode 0644, folders 0755.\n"
-	"\n",
+	"Files get mode 0644, folders 0755.\n",
 	"",
 };
 

@@ -131,21 +131,23 @@ static const cmd_option options[] = {
 };
 static const cmd_tool tool = {
 	"subroll", options, false, exit_trouble,
-	"Usage: subroll [OPTION]...\n"
-	"Prints the listing of the BBS's message bases (SUBS.DAT in the data folder\n"
-	"that CONFIG.DAT names) on the printer, or with -o into a file.\n"
-	"Run it in the BBS's main folder, where CONFIG.DAT lies.\n"
-	"\n",
-	"\n"
-	"Exit status: 0 when the page was printed or written; 1 when it was not,\n"
-	"with a message saying why, or when the command line was refused.\n",
+	R"(Usage: subroll [OPTION]...
+Prints the listing of the BBS's message bases (SUBS.DAT in the data folder
+that CONFIG.DAT names) on the printer, or with -o into a file.
+Run it in the BBS's main folder, where CONFIG.DAT lies.
+)",
+	R"(Exit status: 0 when the page was printed or written; 1 when it was not,
+with a message saying why, or when the command line was refused.
+)",
 };
+
+static int subroll_go(const cmd_result &cmd)
+{
+	host_set_drives(cmd.values[opt_drive]);
+	return subroll_run(cmd_last(cmd, opt_output));
+}
 
 int subroll_command(int argc, char **argv)
 {
-	cmd_result cmd = cmd_start(tool, argc, argv);
-	if (cmd.action != cmd_action::run)
-		return cmd.status;
-	host_set_drives(cmd.values[opt_drive]);
-	return subroll_run(cmd_last(cmd, opt_output));
+	return cmd_main(tool, argc, argv, subroll_go);
 }

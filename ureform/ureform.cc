@@ -512,24 +512,21 @@ static const cmd_option options[] = {
 
 static const cmd_tool tool = {
 	"ureform", options, false, ureform_trouble,
-	"Usage: ureform [--drive X:=FOLDER]...\n"
-	"Converts the BBS's user list (USER.LST in the middle layout) and QSCAN.LST\n"
-	"to the new1 layout: writes the new USER.LST and USER.QSC, keeps the old list\n"
-	"as USER.OLD and records the new settings in CONFIG.DAT. It converts once:\n"
-	"USER.QSC marks a converted list.\n"
-	"Run it from the BBS's main folder, where CONFIG.DAT lies, never while the BBS\n"
-	"is running.\n"
-	"\n",
-	"\n"
-	"Exit status: 0 when the list is converted (by this run or before), 1 when\n"
-	"anything else happened.\n",
+	R"(Usage: ureform [--drive X:=FOLDER]...
+Converts the BBS's user list (USER.LST in the middle layout) and QSCAN.LST
+to the new1 layout: writes the new USER.LST and USER.QSC, keeps the old list
+as USER.OLD and records the new settings in CONFIG.DAT. It converts once:
+USER.QSC marks a converted list.
+Run it from the BBS's main folder, where CONFIG.DAT lies, never while the BBS
+is running.
+)",
+	R"(Exit status: 0 when the list is converted (by this run or before), 1 when
+anything else happened.
+)",
 };
 
-int ureform_main(int argc, char **argv)
+static int ureform_go(const cmd_result &cmd)
 {
-	cmd_result cmd = cmd_start(tool, argc, argv);
-	if (cmd.action != cmd_action::run)
-		return cmd.status;
 	host_set_drives(cmd.values[0]);
 	if (c_setup() != ureform_ok)
 		return ureform_trouble;
@@ -554,4 +551,9 @@ int ureform_main(int argc, char **argv)
 		return ureform_trouble;
 	std::printf("Userlist converted.\n");
 	return ureform_ok;
+}
+
+int ureform_main(int argc, char **argv)
+{
+	return cmd_main(tool, argc, argv, ureform_go);
 }
