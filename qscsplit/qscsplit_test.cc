@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 // The QSCAN.LST record that user record u must give.
 static qscanrec expected_split(const olduserrec &u)
@@ -140,21 +141,21 @@ TEST_F(QscsplitRun, UnwritableFiles)
 	nobody.as_nobody = true;
 	put_file(at("USER.LST"), records_of(many_users(2)));
 	put_file(at("QSCAN.LST"), "old");
-	chmod(at("USER.LST").c_str(), 0444);
+	fs::permissions(at("USER.LST"), fs::perms(0444));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "USER.LST NOT FOUND.\n");
 	EXPECT_EQ(r.status, 2);
 
-	chmod(at("USER.LST").c_str(), 0666);
-	chmod(dir.c_str(), 0555);
+	fs::permissions(at("USER.LST"), fs::perms(0666));
+	fs::permissions(dir, fs::perms(0555));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 
 	// A QSCAN.LST that may not be written is kept, though the folder may be.
-	chmod(dir.c_str(), 0777);
-	chmod(at("QSCAN.LST").c_str(), 0444);
+	fs::permissions(dir, fs::perms(0777));
+	fs::permissions(at("QSCAN.LST"), fs::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
 	EXPECT_EQ(r.status, 2);
@@ -246,7 +247,7 @@ TEST_F(QscsplitRun, QscanLstKeepsTheOwnerOfTheBbs)
 	EXPECT_TRUE(owner_of(at("QSCAN.LST")) == bbs);
 
 	ASSERT_TRUE(set_owner(dir, owner_of(t.root)));
-	chmod(at("QSCAN.LST").c_str(), 0604);
+	fs::permissions(at("QSCAN.LST"), fs::perms(0604));
 	ASSERT_EQ(run().status, 1);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), expected_file(users));
 	EXPECT_TRUE(owner_of(at("QSCAN.LST")) == bbs);
@@ -259,7 +260,7 @@ TEST_F(QscsplitRun, QscanLstKeepsTheOwnerOfTheBbs)
 	SKIP_WITHOUT(drop_privileges);
 	run_opts nobody;
 	nobody.as_nobody = true;
-	chmod(at("QSCAN.LST").c_str(), 0666);
+	fs::permissions(at("QSCAN.LST"), fs::perms(0666));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "\rProcessing User 1 of 2...\rProcessing User 2 of 2...\r");
@@ -272,7 +273,6 @@ TEST_F(QscsplitRun, QscanLstKeepsTheOwnerOfTheBbs)
 TEST_F(QscsplitRun, SymlinkedQscanLstStaysALink)
 {
 	SKIP_WITHOUT(posix_files);
-	namespace fs = std::filesystem;
 	std::vector<olduserrec> users = many_users(2);
 	put_file(at("USER.LST"), records_of(users));
 	put_file(t / "keep/real.lst", "old");

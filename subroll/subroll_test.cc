@@ -5,8 +5,10 @@
 #include "testkit.h"
 
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 static const std::string head1 =
 	"Base  ReadSL  PostSL AR Name                                      Age  Max C\r\r\n";
@@ -69,7 +71,7 @@ struct SubrollRun : testing::Test {
 	void printer(const std::string &script)
 	{
 		put_file(bin + "/lp", "#!/bin/sh\n" + script);
-		chmod((bin + "/lp").c_str(), 0755);
+		fs::permissions(bin + "/lp", fs::perms(0755));
 	}
 	void subs(const std::vector<subboardrec> &recs, std::size_t extra = 0)
 	{
@@ -204,10 +206,10 @@ TEST_F(SubrollRun, ReadOnlyFilesCountAsMissing)
 		GTEST_SKIP() << "Wine lets a process of the Unix user root write a read-only file";
 	}
 	subs(sample_subs());
-	chmod((t / "bbs/DATA/SUBS.DAT").c_str(), 0444);
+	fs::permissions(t / "bbs/DATA/SUBS.DAT", fs::perms(0444));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "DATA\\SUBS.DAT NOT FOUND.\n");
-	chmod((t / "bbs/CONFIG.DAT").c_str(), 0444);
+	fs::permissions(t / "bbs/CONFIG.DAT", fs::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "CONFIG.DAT NOT FOUND.\n");
 	EXPECT_EQ(r.status, 1);
@@ -275,7 +277,7 @@ TEST_F(SubrollRun, PageIntoAFile)
 	EXPECT_FALSE(file_exists(t / "bbs/PRINTED"));
 
 	put_file(out, std::string(20000, 'o'));
-	chmod(out.c_str(), 0640);
+	fs::permissions(out, fs::perms(0640));
 	ASSERT_EQ(run_args({"--output=" + out}).status, 0);
 	EXPECT_EQ(read_file(out), page);
 	struct stat st;
