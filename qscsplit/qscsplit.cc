@@ -17,7 +17,6 @@ enum { first_unsplit = 64, unsplit_ptr = 1 };
 // Records written between hints to start writing them to the disk (about
 // 2 MB), so that the flush at the end has little left to wait for.
 enum { writeback_records = 2048 };
-enum { stream_buffer = 1 << 20 };
 
 qscsplit_state qs;
 
@@ -30,17 +29,18 @@ qscanrec prepared_user2()
 	return user2;
 }
 
-qscanrec split_user(const olduserrec &user, qscanrec user2)
+qscanrec split_user(const olduserrec &user, const qscanrec &user2)
 {
-	user2.qscn[0] = user.qscn;
-	user2.qscn[1] = user.qscn2;
+	qscanrec split = user2;
+	split.qscn[0] = user.qscn;
+	split.qscn[1] = user.qscn2;
 	for (int i1 = 2; i1 < 8; i1++)
-		user2.qscn[i1] = 0xFFFFFFFFu;
+		split.qscn[i1] = 0xFFFFFFFFu;
 	for (int i1 = 0; i1 < 32; i1++)
-		user2.qscnptr[i1] = user.qscnptr[i1];
+		split.qscnptr[i1] = user.qscnptr[i1];
 	for (int i1 = 32; i1 < 64; i1++)
-		user2.qscnptr[i1] = user.qscnptr2[i1 - 32];
-	return user2;
+		split.qscnptr[i1] = user.qscnptr2[i1 - 32];
+	return split;
 }
 
 // "Processing User %d of %d...\r" for user n of num, put together by hand:
@@ -66,8 +66,8 @@ static bool open_users()
 	long long len = qs.f ? file_length(qs.f.get()) : -1;
 	if (len < 0)
 		return false;
-	qs.inbuf.resize(stream_buffer);
-	std::setvbuf(qs.f.get(), qs.inbuf.data(), _IOFBF, qs.inbuf.size());
+	qs.buffers.reset(new qscsplit_buffers);
+	std::setvbuf(qs.f.get(), qs.buffers->in, _IOFBF, qscsplit_buffers::size);
 	qs.num = len / userrec_len;
 	return true;
 }
@@ -84,8 +84,7 @@ static bool create_qscan()
 	qs.f2.reset(safe_create(qs.qsn, qs.tmp));
 	if (!qs.f2)
 		return false;
-	qs.outbuf.resize(stream_buffer);
-	std::setvbuf(qs.f2.get(), qs.outbuf.data(), _IOFBF, qs.outbuf.size());
+	std::setvbuf(qs.f2.get(), qs.buffers->out, _IOFBF, qscsplit_buffers::size);
 	file_reserve(qs.f2.get(), qs.num * static_cast<long long>(qscanrec_len));
 	return true;
 }
@@ -100,8 +99,8 @@ static int split_all()
 		console_progress();
 		if (!read_record(qs.f.get(), &qs.user, userrec_len))
 			return fail(qscsplit_failed, "Error reading USER.LST\n");
-		qs.user2 = split_user(qs.user, qs.user2);
-		if (!write_record(qs.f2.get(), &qs.user2, qscanrec_len) ||
+		const qscanrec split = split_user(qs.user, qs.user2);
+		if (!write_record(qs.f2.get(), &split, qscanrec_len) ||
 		    ((i + 1) % qs.writeback_every == 0 && !file_writeback(qs.f2.get())))
 			return fail(qscsplit_failed, "Error writing QSCAN.LST\n");
 	}
