@@ -1065,7 +1065,7 @@ TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
 	}
 }
 
-// The faulty build fails the I/O call that spec names; the log tells
+// The faulty build fails the I/O call that fault names; the log tells
 // whether the run reached it.
 struct DirfeedFault : DirfeedRun {
 	std::vector<uploadsrec> old = {make_upload("OLD     .ZIP", "there before", 7, 1, "01/01/93")};
@@ -1077,12 +1077,12 @@ struct DirfeedFault : DirfeedRun {
 		file("A.ZIP", 1500);
 		file("B.ZIP", 20);
 	}
-	run_result faulty(const std::string &spec, std::string &failed, const std::string &setting = "")
+	run_result faulty(const std::string &fault, std::string &failed, const std::string &setting = "")
 	{
 		std::string log = t / "fault.log";
 		std::remove(log.c_str());
 		run_opts o;
-		o.env = {"HOSTTOOLS_FAULT=" + spec, "HOSTTOOLS_FAULT_LOG=" + log};
+		o.env = {"HOSTTOOLS_FAULT=" + fault, "HOSTTOOLS_FAULT_LOG=" + log};
 		if (!setting.empty())
 			o.env.push_back(setting);
 		run_result r = run_prog(DIRFEED_FAULTY_EXE, {"1", "0"}, t / "bbs", o);

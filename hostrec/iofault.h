@@ -44,6 +44,6 @@ long test_setting(const char *name, long dflt);
 // Sets, for the calls from now on, what to fail as HOSTTOOLS_FAULT would
 // (for tests that call the file layer in their own process); "" fails
 // nothing. The count of calls starts again.
-void io_fault_arm(const std::string &spec);
+void io_fault_arm(const std::string &fault);
 
 #endif

@@ -32,22 +32,22 @@ std::string upper_last_name(const std::string &path)
 	return n;
 }
 
-void arm(const std::string &spec)
+void arm(const std::string &fault)
 {
 	st.armed = false;
 	st.any_op = true;
 	st.name.clear();
 	st.nth = 1;
 	st.seen = 0;
-	if (spec.empty())
+	if (fault.empty())
 		return;
-	std::size_t c1 = spec.find(':');
+	std::size_t c1 = fault.find(':');
 	if (c1 == std::string::npos) {
-		st.nth = std::strtol(spec.c_str(), nullptr, 10);
+		st.nth = std::strtol(fault.c_str(), nullptr, 10);
 		st.armed = st.nth > 0;
 		return;
 	}
-	std::string op = spec.substr(0, c1), rest = spec.substr(c1 + 1);
+	std::string op = fault.substr(0, c1), rest = fault.substr(c1 + 1);
 	std::size_t c2 = rest.find(':');
 	if (c2 != std::string::npos) {
 		st.nth = std::strtol(rest.c_str() + c2 + 1, nullptr, 10);
@@ -73,8 +73,8 @@ void load()
 	if (st.loaded)
 		return;
 	st.loaded = true;
-	const char *spec = std::getenv("HOSTTOOLS_FAULT");
-	arm(spec ? spec : "");
+	const char *fault = std::getenv("HOSTTOOLS_FAULT");
+	arm(fault ? fault : "");
 }
 
 } // namespace
@@ -131,8 +131,8 @@ long test_setting(const char *name, long dflt)
 	return *end ? dflt : n;
 }
 
-void io_fault_arm(const std::string &spec)
+void io_fault_arm(const std::string &fault)
 {
 	st.loaded = true;
-	arm(spec);
+	arm(fault);
 }
