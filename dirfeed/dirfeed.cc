@@ -345,25 +345,6 @@ bool split_line(const char *line, int type, std::string &fn, std::string &desc)
 	return true;
 }
 
-static std::string upper(std::string s)
-{
-	for (char &c : s)
-		c = upcase(c);
-	return s;
-}
-
-// a < b without regard to ASCII case.
-static bool less_nocase(const std::string &a, const std::string &b)
-{
-	std::size_t n = std::min(a.size(), b.size());
-	for (std::size_t i = 0; i < n; i++) {
-		char x = upcase(a[i]), y = upcase(b[i]);
-		if (x != y)
-			return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-	}
-	return a.size() < b.size();
-}
-
 // The length of the listed file that aligned stands for in directory dn's
 // folder, or -1 when there is no such file or it cannot be read. Its name
 // is looked up without regard to case in one listing of the folder.
@@ -383,33 +364,16 @@ static long long listed_length(const char *aligned, int dn)
 		feed.listdisk = folder.empty() ? "" : host_find(folder);
 		if (!feed.listdisk.empty() && feed.listdisk.back() != '/')
 			feed.listdisk += '/';
-		feed.listnames.clear();
-		feed.listfold.clear();
+		feed.listing = {};
 		feed.listdir.reset();
 		if (folder.empty() || !feed.listdisk.empty()) {
-			feed.listnames = host_list(feed.listdisk);
+			feed.listing = host_index(feed.listdisk);
 			feed.listdir = folder_open(feed.listdisk);
 		}
-		// The sorted listing's first spelling of a name in any case comes
-		// first among its equals, as host_pick takes it.
-		feed.listfold.resize(feed.listnames.size());
-		for (std::size_t i = 0; i < feed.listfold.size(); i++)
-			feed.listfold[i] = static_cast<int>(i);
-		std::stable_sort(feed.listfold.begin(), feed.listfold.end(),
-		                 [](int a, int b) { return less_nocase(feed.listnames[a], feed.listnames[b]); });
 		feed.listed = true;
 	}
-	if (!feed.listdir)
-		return -1;
-	// Of a name's spellings the upper-case one sorts first, so that only a
-	// name with lower-case letters needs a look for its exact spelling.
-	if (upper(base) != base && std::binary_search(feed.listnames.begin(), feed.listnames.end(), base))
-		return readable_length(feed.listdir.get(), base);
-	auto it = std::lower_bound(feed.listfold.begin(), feed.listfold.end(), base,
-	                           [](int a, const std::string &b) { return less_nocase(feed.listnames[a], b); });
-	if (it == feed.listfold.end() || less_nocase(base, feed.listnames[*it]))
-		return -1;
-	return readable_length(feed.listdir.get(), feed.listnames[*it]);
+	std::string pick = feed.listdir ? host_pick(feed.listing, base) : "";
+	return pick.empty() ? -1 : readable_length(feed.listdir.get(), pick);
 }
 
 static bool write_all(std::FILE *f, const void *p, std::size_t n)

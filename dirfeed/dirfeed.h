@@ -12,6 +12,7 @@
 #define DIRFEED_DIRFEED_H
 
 #include "hostfolder.h"
+#include "hostpath.h"
 #include "records.h"
 
 #include <chrono>
@@ -53,12 +54,11 @@ struct dirfeed_state {
 	char date[9];                           // the local date then, MM/DD/YY
 	long commit_ms;                         // the file is replaced at least this often
 
-	std::string listfolder;                 // the folder whose listing is in listnames
+	std::string listfolder;                 // the folder whose listing is in listing
 	std::string listdisk;                   // its spelling on disk
 	folder_ptr listdir;                     // it, open for finding files in it
-	std::vector<std::string> listnames;     // its entries, sorted
-	std::vector<int> listfold;              // listnames' indexes, sorted by upper-case name
-	bool listed;                            // listnames holds listfolder's entries
+	host_listing listing;                   // its entries
+	bool listed;                            // listing holds listfolder's entries
 
 	bool dry;                               // --dry-run: nothing is created or written
 	bool cut;                               // an interrupt ended the import

@@ -87,24 +87,6 @@ void file_created(std::FILE *, const std::string &)
 {
 }
 
-static std::size_t fread_raw(void *buf, std::size_t n, std::FILE *f)
-{
-	return std::fread(buf, n, 1, f);
-}
-
-static std::size_t fwrite_raw(const void *buf, std::size_t n, std::FILE *f)
-{
-	return std::fwrite(buf, n, 1, f);
-}
-
-static void writeback_raw(std::FILE *)
-{
-}
-
-static void reserve_raw(std::FILE *, long long)
-{
-}
-
 bool local_date(std::time_t t, std::tm &out)
 {
 	return localtime_s(&out, &t) == 0;
@@ -120,30 +102,6 @@ static bool stdout_raw(const std::string &bytes)
 	if (old != -1)
 		_setmode(_fileno(stdout), old);
 	return ok;
-}
-
-// Windows renames no file that is open: the stream lets go of the file
-// (parked on the null device) for the rename and takes it up again under
-// its new name. Should the file not open again, it is in place all the
-// same; f is closed, as on every failure.
-static bool rename_open_raw(std::FILE *f, const std::string &tmp, const std::string &path)
-{
-	if (!std::freopen("NUL", "rb", f)) {     // a failed freopen closes f
-		io_untrack(f);
-		unlink_raw(tmp);
-		return false;
-	}
-	if (!host_replace(tmp, path)) {
-		file_closer()(f);
-		unlink_raw(tmp);
-		return false;
-	}
-	if (!std::freopen(path.c_str(), "r+b", f)) {
-		io_untrack(f);
-		return false;
-	}
-	io_track(f, path);
-	return true;
 }
 
 #else
@@ -217,13 +175,14 @@ bool file_writable(const std::string &path)
 }
 
 // Owner and group are set one at a time, so that a process that may give a
-// file only its group still does; a refusal leaves the file this process's.
-static void take_owner(std::FILE *f, const struct stat &st)
+// file only its group still does. A refusal (not root, a file system
+// without owners) leaves the file this process's; true when both took.
+static bool take_owner(std::FILE *f, const struct stat &st)
 {
 	int fd = fileno(f);
-	int refused = (fchown(fd, st.st_uid, static_cast<gid_t>(-1)) != 0) +
-	              (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0);
-	(void)refused;
+	bool owner = fchown(fd, st.st_uid, static_cast<gid_t>(-1)) == 0;
+	bool group = fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+	return owner && group;
 }
 
 void file_keep_attrs(std::FILE *f, const std::string &like)
@@ -242,6 +201,20 @@ void file_created(std::FILE *f, const std::string &path)
 		take_owner(f, st);
 }
 
+bool local_date(std::time_t t, std::tm &out)
+{
+	return localtime_r(&t, &out) != nullptr;
+}
+
+static bool stdout_raw(const std::string &bytes)
+{
+	bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+	return std::fflush(stdout) == 0 && ok;
+}
+
+#endif
+
+// Whole records without the stream's lock, where the C library offers that.
 #ifdef __GLIBC__
 static std::size_t fread_raw(void *buf, std::size_t n, std::FILE *f)
 {
@@ -264,6 +237,7 @@ static std::size_t fwrite_raw(const void *buf, std::size_t n, std::FILE *f)
 }
 #endif
 
+// The disk hints, where the system has them; elsewhere they do nothing.
 #ifdef __linux__
 static void writeback_raw(std::FILE *f)
 {
@@ -284,30 +258,6 @@ static void writeback_raw(std::FILE *)
 static void reserve_raw(std::FILE *, long long)
 {
 }
-#endif
-
-bool local_date(std::time_t t, std::tm &out)
-{
-	return localtime_r(&t, &out) != nullptr;
-}
-
-static bool stdout_raw(const std::string &bytes)
-{
-	bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-	return std::fflush(stdout) == 0 && ok;
-}
-
-static bool rename_open_raw(std::FILE *f, const std::string &tmp, const std::string &path)
-{
-	if (host_replace(tmp, path)) {
-		io_track(f, path);
-		return true;
-	}
-	file_closer()(f);      // the content is thrown away: its close cannot matter
-	unlink_raw(tmp);
-	return false;
-}
-
 #endif
 
 // ---- The same everywhere ----------------------------------------------------
@@ -340,8 +290,7 @@ long host_load(const std::string &path, const char *mode, void *buf, std::size_t
 	file_ptr f(host_open(path, mode));
 	if (!f)
 		return -1;
-	long got = read_some(f.get(), buf, n);
-	return got;
+	return read_some(f.get(), buf, n);
 }
 
 long long file_length(std::FILE *f)
@@ -433,6 +382,11 @@ bool host_remove(const std::string &path)
 	return unlink_raw(path) == 0 || errno == ENOENT;
 }
 
+bool file_replaceable(const std::string &path)
+{
+	return !host_exists(path) || (host_is_file(path) && file_writable(path));
+}
+
 std::FILE *safe_create(const std::string &path, std::string &tmp)
 {
 	tmp = path + ".$$$";
@@ -460,16 +414,6 @@ bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path)
 		return true;
 	unlink_raw(tmp);
 	return false;
-}
-
-bool safe_commit_open(std::FILE *f, const std::string &tmp, const std::string &path)
-{
-	if (!file_sync(f) || std::ferror(f)) {
-		file_closer()(f);      // the content is thrown away: its close cannot matter
-		unlink_raw(tmp);
-		return false;
-	}
-	return rename_open_raw(f, tmp, path);
 }
 
 void safe_abandon(std::FILE *f, const std::string &tmp)

@@ -101,6 +101,11 @@ bool file_link(const std::string &from, const std::string &to);
 // True when the file at path may be written by this process.
 bool file_writable(const std::string &path);
 
+// True when a replacement may go where path is: nothing is there, or a
+// regular file this process may write. A renamed-over file that could not
+// have been opened for writing (a read-only one, a folder) is kept instead.
+bool file_replaceable(const std::string &path);
+
 // Gives the open file f the owner, the group and the permission bits of
 // the file at like, as far as the system keeps them and lets this process
 // set them (another owner needs root). A hint: a refusal is not reported.
@@ -121,16 +126,13 @@ void file_created(std::FILE *f, const std::string &path);
 //                else with the owner and group of its folder (a leftover
 //                from an interrupted run is simply emptied);
 //   safe_commit  flushes it to the disk, closes it and renames it over path;
-//   safe_commit_open  the same, but f stays open for reading and writing
-//                on the file under its new name;
 //   safe_abandon closes and removes it.
 // path is the spelling on disk (host_new), a link already resolved to its
-// target. On failure the commits close f and remove the temporary file;
+// target. On failure the commit closes f and removes the temporary file;
 // path keeps its old content. A file with several hard links keeps only
 // the name it is replaced under.
 std::FILE *safe_create(const std::string &path, std::string &tmp);
 bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);
-bool safe_commit_open(std::FILE *f, const std::string &tmp, const std::string &path);
 void safe_abandon(std::FILE *f, const std::string &tmp);
 
 // ---- Standard output ---------------------------------------------------------

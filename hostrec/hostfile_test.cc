@@ -67,36 +67,18 @@ TEST_F(HostFileFault, ReplacementThatFailsKeepsTheOldFile)
 {
 	tmptree t;
 	std::string path = t / "QSCAN.LST";
-	struct {
-		const char *fault;
-		bool open;     // safe_commit_open rather than safe_commit
-	} cases[] = {
-		{"sync:QSCAN.LST.$$$", false}, {"close:QSCAN.LST.$$$", false}, {"rename:QSCAN.LST", false},
-		{"sync:QSCAN.LST.$$$", true},  {"rename:QSCAN.LST", true},
-	};
-	for (const auto &c : cases) {
+	for (const char *fault : {"sync:QSCAN.LST.$$$", "close:QSCAN.LST.$$$", "rename:QSCAN.LST"}) {
 		put_file(path, "old");
 		std::string tmp;
 		std::FILE *f = safe_create(path, tmp);
 		ASSERT_NE(f, nullptr);
 		ASSERT_TRUE(write_record(f, "new content", 11));
-		io_fault_arm(c.fault);
-		EXPECT_FALSE(c.open ? safe_commit_open(f, tmp, path) : safe_commit(f, tmp, path)) << c.fault;
+		io_fault_arm(fault);
+		EXPECT_FALSE(safe_commit(f, tmp, path)) << fault;
 		io_fault_arm("");
-		EXPECT_EQ(read_file(path), "old") << c.fault;
-		EXPECT_FALSE(file_exists(tmp)) << c.fault;
+		EXPECT_EQ(read_file(path), "old") << fault;
+		EXPECT_FALSE(file_exists(tmp)) << fault;
 	}
-	// Kept open under its new name, the file reads and writes on.
-	std::string tmp;
-	std::FILE *f = safe_create(path, tmp);
-	ASSERT_TRUE(write_record(f, "abc", 3));
-	ASSERT_TRUE(safe_commit_open(f, tmp, path));
-	ASSERT_TRUE(write_at(f, 3, "d", 1));
-	char back[4];
-	ASSERT_TRUE(read_at(f, 0, back, 4));
-	EXPECT_EQ(std::string(back, 4), "abcd");
-	EXPECT_TRUE(close_written(f));
-	EXPECT_EQ(read_file(path), "abcd");
 }
 
 TEST_F(HostFileFault, ChosenCallByNumberKindAndName)
@@ -157,6 +139,12 @@ TEST(HostFile, RecordsRemoveLinkAndDate)
 	EXPECT_FALSE(file_exists(path));
 	EXPECT_TRUE(host_remove(path));               // already gone is fine
 	EXPECT_TRUE(file_writable(t / "USER.OLD") || !file_exists(t / "USER.OLD"));
+	// A replacement may go where nothing is, or over a file; never over a folder.
+	make_folder(t / "QSCAN.LST");
+	EXPECT_TRUE(file_replaceable(path));
+	EXPECT_FALSE(file_replaceable(t / "QSCAN.LST"));
+	put_file(path, "x");
+	EXPECT_TRUE(file_replaceable(path));
 
 	std::tm tm{};
 	ASSERT_TRUE(local_date(86400 * 365, tm));

@@ -12,19 +12,19 @@
 #include <unistd.h>
 #endif
 
+static unsigned char upper_ascii(char c)
+{
+	unsigned char x = static_cast<unsigned char>(c);
+	return x >= 'a' && x <= 'z' ? static_cast<unsigned char>(x - ('a' - 'A')) : x;
+}
+
 static bool same_nocase(const std::string &a, const std::string &b)
 {
 	if (a.size() != b.size())
 		return false;
-	for (std::size_t i = 0; i < a.size(); i++) {
-		unsigned char x = a[i], y = b[i];
-		if (x >= 'a' && x <= 'z')
-			x -= 'a' - 'A';
-		if (y >= 'a' && y <= 'z')
-			y -= 'a' - 'A';
-		if (x != y)
+	for (std::size_t i = 0; i < a.size(); i++)
+		if (upper_ascii(a[i]) != upper_ascii(b[i]))
 			return false;
-	}
 	return true;
 }
 
@@ -209,6 +209,41 @@ std::string host_pick(const std::vector<std::string> &sorted, const std::string 
 		if (same_nocase(n, name))
 			return n;
 	return "";
+}
+
+// a < b without regard to ASCII case.
+static bool less_nocase(const std::string &a, const std::string &b)
+{
+	std::size_t n = std::min(a.size(), b.size());
+	for (std::size_t i = 0; i < n; i++) {
+		unsigned char x = upper_ascii(a[i]), y = upper_ascii(b[i]);
+		if (x != y)
+			return x < y;
+	}
+	return a.size() < b.size();
+}
+
+host_listing host_index(const std::string &dir)
+{
+	host_listing l;
+	l.names = host_list(dir);
+	l.folded.resize(l.names.size());
+	for (std::size_t i = 0; i < l.folded.size(); i++)
+		l.folded[i] = i;
+	// Stable: of a name's spellings in any case, the first in sorted order
+	// comes first, as host_pick takes it.
+	std::stable_sort(l.folded.begin(), l.folded.end(),
+	                 [&](std::size_t a, std::size_t b) { return less_nocase(l.names[a], l.names[b]); });
+	return l;
+}
+
+std::string host_pick(const host_listing &l, const std::string &name)
+{
+	if (std::binary_search(l.names.begin(), l.names.end(), name))
+		return name;
+	auto it = std::lower_bound(l.folded.begin(), l.folded.end(), name,
+	                           [&](std::size_t a, const std::string &b) { return less_nocase(l.names[a], b); });
+	return it != l.folded.end() && same_nocase(l.names[*it], name) ? l.names[*it] : "";
 }
 
 #ifdef _WIN32

@@ -57,6 +57,16 @@ std::vector<std::string> host_list(const std::string &dir);
 // The entry of a sorted listing that host_find would take for name, or "".
 std::string host_pick(const std::vector<std::string> &sorted, const std::string &name);
 
+// A folder's listing made ready for many lookups (the files of a list):
+// host_pick over it is a binary search, not a pass over the folder.
+struct host_listing {
+	std::vector<std::string> names;    // sorted, as host_list gives them
+	std::vector<std::size_t> folded;   // names' indexes in the order of their
+	                                   // names without regard to ASCII case
+};
+host_listing host_index(const std::string &dir);
+std::string host_pick(const host_listing &listing, const std::string &name);
+
 // True when path names a regular file (after following links).
 bool host_is_file(const std::string &path);
 

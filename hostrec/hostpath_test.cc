@@ -132,6 +132,21 @@ TEST_F(HostPathTree, KindsOfEntries)
 	EXPECT_EQ(host_pick(want, "g"), "");
 }
 
+// The listing made for many lookups takes the same entry as host_pick over
+// the plain listing: the exact spelling, else the first in sorted order.
+TEST_F(HostPathTree, IndexedListingPicksAsHostPick)
+{
+	SKIP_WITHOUT(posix_files);   // names that differ only in case
+	for (const char *n : {"foo.zip", "FOO.zip", "Foo.ZIP", "bar.arc", "BAZ", "a.b", "a.c"})
+		put_file(n, "x");
+	host_listing l = host_index("");
+	std::vector<std::string> plain = host_list("");
+	for (const char *asked : {"FOO.ZIP", "foo.zip", "Foo.ZIP", "fOO.zIP", "BAR.ARC", "baz", "A.B", "A.C", "A", "ZZZ", ""})
+		EXPECT_EQ(host_pick(l, asked), host_pick(plain, asked)) << asked;
+	EXPECT_EQ(host_pick(l, "FOO.ZIP"), "FOO.zip");
+	EXPECT_EQ(host_pick(l, "fOO.zIP"), "FOO.zip");
+}
+
 TEST(HostDrive, ValuesOfDrive)
 {
 	struct {

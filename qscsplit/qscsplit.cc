@@ -79,7 +79,7 @@ static bool open_users()
 static bool create_qscan()
 {
 	qs.qsn = host_new("QSCAN.LST");
-	if (host_exists(qs.qsn) && (!host_is_file(qs.qsn) || !file_writable(qs.qsn)))
+	if (!file_replaceable(qs.qsn))
 		return false;
 	qs.f2.reset(safe_create(qs.qsn, qs.tmp));
 	if (!qs.f2)

@@ -88,7 +88,7 @@ static bool write_page(const std::string &bytes, const std::string &path)
 	if (path == "-")
 		return stdout_write(bytes);
 	std::string target = host_target(path), tmp;
-	if (host_exists(target) && (!host_is_file(target) || !file_writable(target)))
+	if (!file_replaceable(target))
 		return false;
 	std::FILE *f = safe_create(target, tmp);
 	if (!f)

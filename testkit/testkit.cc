@@ -498,42 +498,11 @@ bool set_owner(const std::string &path, owner_ids ids)
 double run_timed(const std::string &exe, const std::vector<std::string> &args,
                  const std::string &cwd)
 {
-	std::string e = exe;
-	std::vector<std::string> a = args;
-	std::vector<char *> argv = {e.data()};
-	for (std::string &s : a)
-		argv.push_back(s.data());
-	argv.push_back(nullptr);
+	// run_prog drains the program's standard output as it comes, as a
+	// console log or a | tee would: a program that held its lines back, or
+	// wrote them one byte at a time, pays for it in this time.
 	auto t0 = std::chrono::steady_clock::now();
-#ifdef _WIN32
 	run_prog(exe, args, cwd);
-#else
-	// Standard output goes into a pipe that is drained here, as into a
-	// console log or a | tee: a program that held its lines back, or wrote
-	// them one byte at a time, pays for it in this time.
-	int p[2];
-	if (pipe(p) != 0)
-		return -1;
-	pid_t pid = fork();
-	if (pid == 0) {
-		close(p[0]);
-		if (dup2(p[1], 1) < 0 || chdir(cwd.c_str()) != 0)
-			_exit(127);
-		execv(e.c_str(), argv.data());
-		_exit(127);
-	}
-	close(p[1]);
-	char buf[65536];
-	for (;;) {
-		ssize_t n = read(p[0], buf, sizeof buf);
-		if (n == 0 || (n < 0 && errno != EINTR))
-			break;
-	}
-	close(p[0]);
-	int st;
-	while (pid > 0 && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-	}
-#endif
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -46,12 +46,6 @@ static std::string beside_list(const std::string &shown)
 	                (own_at == std::string::npos ? own : own.substr(own_at + 1)));
 }
 
-// CONFIG.DAT on disk, a link followed.
-static std::string config_disk()
-{
-	return host_target(host_new("CONFIG.DAT"));
-}
-
 int c_setup()
 {
 	ur = ureform_state{};
@@ -347,7 +341,7 @@ static int c_finish_files()
 static int write_config()
 {
 	configrec &syscfg = ur.syscfg;
-	ur.cfd = config_disk();
+	ur.cfd = host_new("CONFIG.DAT");
 	std::string tail;
 	if (host_exists(ur.cfd)) {
 		if (!file_writable(ur.cfd))
@@ -494,7 +488,7 @@ bool c_old_to_new1()
 // before that rename), so what is left is to give them their names.
 static int c_resume()
 {
-	std::string cfd = config_disk(), cft = cfd + ".$$$";
+	std::string cfd = host_new("CONFIG.DAT"), cft = cfd + ".$$$";
 	if (!host_is_file(cft))
 		return ureform_ok;
 	std::printf("Finishing the conversion that was interrupted.\n");
