@@ -654,7 +654,8 @@ TEST_F(DirfeedRun, DriveLetters)
 	SKIP_WITHOUT(posix_files);   // Windows takes C: as a drive of its own
 	fs::remove_all(t / "bbs/DATA");
 	r = run({"1", "0"});
-	EXPECT_EQ(r.out, "C:\\BBS\\DATA\\DIRS.DAT NOT FOUND.\n(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.out, "C:\\BBS\\DATA\\DIRS.DAT NOT FOUND.\n");
+	EXPECT_NE(r.err.find("(a drive letter: give its folder with --drive C:=FOLDER)\n"), std::string::npos);
 	EXPECT_EQ(r.status, 1);
 	// Without --drive, C:\BBS\DATA\ is DATA/ below the main folder, and the
 	// directory's C:\BBS\FILES\ is FILES/.
@@ -669,8 +670,8 @@ TEST_F(DirfeedRun, DriveLetters)
 	std::remove((t / "bbs/FILES/NEW.ZIP").c_str());
 	fs::remove(t / "bbs/FILES");
 	r = run({"1", "0"});
-	EXPECT_EQ(r.out, opening + "C:\\BBS\\FILES\\FILES.BBS not found!\n\n"
-	                           "(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.out, opening + "C:\\BBS\\FILES\\FILES.BBS not found!\n\n");
+	EXPECT_NE(r.err.find("(a drive letter: give its folder with --drive C:=FOLDER)\n"), std::string::npos);
 	EXPECT_EQ(r.status, 1);
 }
 

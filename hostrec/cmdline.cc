@@ -1,6 +1,7 @@
 #include "cmdline.h"
 
 #include "console.h"
+#include "fail.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -180,6 +181,7 @@ int cmd_act(const cmd_tool &tool, const cmd_result &r)
 
 cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv)
 {
+	report_tool(tool.name);
 	console_start();
 	cmd_result r = cmd_read(tool, argc, argv);
 	if (r.action != cmd_action::run)

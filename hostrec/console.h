@@ -14,6 +14,8 @@
 #define HOSTREC_CONSOLE_H
 
 #include <chrono>
+#include <string>
+#include <string_view>
 
 void console_start();
 void console_progress();
@@ -22,5 +24,23 @@ void console_progress();
 // and then last becomes now. A last of zero (the start) is due at once.
 bool console_flush_due(std::chrono::steady_clock::time_point &last,
                        std::chrono::steady_clock::time_point now);
+
+// Text taken from the host's files (a description, a name, a record's
+// text) as the console may show it: where standard output is a terminal,
+// each control byte but the tab becomes "?", as ls shows it; into a file
+// or a pipe the bytes go as they are.
+std::string console_text(std::string_view text);
+
+// The end of a run whose standard output is its product (hostdump,
+// subroll -o -): flushes it and, when a write or the flush failed, says
+// "<tool>: error writing standard output: <reason>" on standard error and
+// returns fail_status; otherwise status.
+int console_finish_product(int status, int fail_status);
+
+// The end of a run whose job is its files (dirfeed, qscsplit, ureform),
+// which goes on whatever became of its console: when a write to standard
+// output failed, says once on standard error "<tool>: standard output could
+// not be written (<reason>); the run went on". Returns status unchanged.
+int console_finish_job(int status);
 
 #endif

@@ -1,5 +1,7 @@
 #include "hostpath.h"
 
+#include "fail.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -84,7 +86,7 @@ char host_unmapped_drive(const std::string &stored)
 void host_drive_hint(const std::string &stored)
 {
 	if (char c = host_unmapped_drive(stored))
-		std::printf("(a drive letter: give its folder with --drive %c:=FOLDER)\n", c);
+		note("(a drive letter: give its folder with --drive %c:=FOLDER)\n", c);
 }
 
 #ifndef _WIN32
@@ -119,7 +121,7 @@ static std::string drive_fallback(const std::string &stored)
 		if (is_folder(found)) {
 			if (found.back() != '/')
 				found += '/';
-			std::fprintf(stderr, "Taking %s as %s (choose with --drive).\n", stored.c_str(), found.c_str());
+			note("Taking %s as %s (choose with --drive).\n", stored.c_str(), found.c_str());
 			return found;
 		}
 	}

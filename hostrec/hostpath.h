@@ -84,7 +84,7 @@ void host_set_drives(const std::vector<std::string> &values);
 // The letter that stored text begins with when no --drive maps it, else 0.
 // A tool that does not find a file under such a text says so after its
 // message: host_drive_hint prints "(a drive letter: give its folder with
-// --drive C:=FOLDER)" on standard output then, and nothing otherwise.
+// --drive C:=FOLDER)" on standard error then, and nothing otherwise.
 char host_unmapped_drive(const std::string &stored);
 void host_drive_hint(const std::string &stored);
 

@@ -192,10 +192,10 @@ TEST_F(HostDriveTree, MappedLettersTakeTheirFolder)
 		EXPECT_EQ(host_unmapped_drive(std::string(c.dirtext) + c.name), c.unmapped) << c.dirtext;
 	}
 	host_set_drives({});
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	host_drive_hint("c:\\BBS\\DATA\\SUBS.DAT");
 	host_drive_hint("DATA\\SUBS.DAT");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "(a drive letter: give its folder with --drive c:=FOLDER)\n");
 }
 

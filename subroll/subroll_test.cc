@@ -343,8 +343,8 @@ TEST_F(SubrollRun, DriveLetters)
 	EXPECT_EQ(read_file(t / "bbs/PAGE.PRN"), sample_page());
 
 	r = run_args({"-o", "PAGE.PRN"});
-	EXPECT_EQ(r.out, "C:\\BBS\\DATA\\SUBS.DAT NOT FOUND.\n"
-	                 "(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.out, "C:\\BBS\\DATA\\SUBS.DAT NOT FOUND.\n");
+	EXPECT_NE(r.err.find("(a drive letter: give its folder with --drive C:=FOLDER)\n"), std::string::npos);
 	EXPECT_EQ(r.status, 1);
 
 	// Windows takes an unmapped letter as a drive of its own.

@@ -103,9 +103,14 @@ static std::string reachable_copy(const std::string &exe)
 run_result run_prog(const std::string &exe, const std::vector<std::string> &args,
                     const std::string &cwd, const run_opts &opts)
 {
-	int pfd[2];
+	int pfd[2], efd[2];
 	if (pipe(pfd) != 0)
-		return {-1, "pipe failed"};
+		return {-1, "pipe failed", ""};
+	if (pipe(efd) != 0) {
+		close(pfd[0]);
+		close(pfd[1]);
+		return {-1, "pipe failed", ""};
+	}
 	std::vector<std::string> envs;
 	for (char **e = environ; *e; e++)
 		if ((opts.path_prepend.empty() && opts.path_set.empty()) || std::strncmp(*e, "PATH=", 5) != 0)
@@ -132,8 +137,11 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	pid_t pid = fork();
 	if (pid == 0) {
 		dup2(pfd[1], 1);
+		dup2(efd[1], 2);
 		close(pfd[0]);
 		close(pfd[1]);
+		close(efd[0]);
+		close(efd[1]);
 		int devnull = open("/dev/null", O_RDONLY);
 		if (devnull >= 0)
 			dup2(devnull, 0);
@@ -151,9 +159,11 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		_exit(127);
 	}
 	close(pfd[1]);
-	run_result r{-1, ""};
+	close(efd[1]);
+	run_result r{-1, "", ""};
 	if (pid < 0) {
 		close(pfd[0]);
+		close(efd[0]);
 		return r;
 	}
 	long long deadline = opts.kill_after_us >= 0 ? now_us() + opts.kill_after_us : -1;
@@ -170,22 +180,37 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 				wait_ms = static_cast<int>((left + 999) / 1000);
 			}
 		}
-		struct pollfd p = {pfd[0], POLLIN, 0};
-		int pr = poll(&p, 1, wait_ms);
+		// Both pipes are read until both are closed, so that a full
+		// standard error never stalls the program.
+		struct pollfd p[2] = {{pfd[0], POLLIN, 0}, {efd[0], POLLIN, 0}};
+		if (pfd[0] < 0 && efd[0] < 0)
+			break;
+		int pr = poll(p, 2, wait_ms);
 		if (pr < 0 && errno == EINTR)
 			continue;
-		if (pr == 0)
+		if (pr <= 0)
 			continue;
-		ssize_t n = read(pfd[0], buf, sizeof buf);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			break;
-		r.out.append(buf, static_cast<std::size_t>(n));
-		if (opts.on_output)
-			opts.on_output(r.out);
+		if (p[1].revents) {
+			ssize_t n = read(efd[0], buf, sizeof buf);
+			if (n > 0) {
+				r.err.append(buf, static_cast<std::size_t>(n));
+			} else if (!(n < 0 && errno == EINTR)) {
+				close(efd[0]);
+				efd[0] = -1;
+			}
+		}
+		if (p[0].revents) {
+			ssize_t n = read(pfd[0], buf, sizeof buf);
+			if (n > 0) {
+				r.out.append(buf, static_cast<std::size_t>(n));
+				if (opts.on_output)
+					opts.on_output(r.out);
+			} else if (!(n < 0 && errno == EINTR)) {
+				close(pfd[0]);
+				pfd[0] = -1;
+			}
+		}
 	}
-	close(pfd[0]);
 	int st = 0;
 	while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
 	}
@@ -303,11 +328,11 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
                     const std::string &cwd, const run_opts &opts)
 {
 	if (opts.fsize_limit >= 0)
-		return {-1, std::string("run_prog: ") + missing_feature(test_feature::file_size_limit) + "\n"};
+		return {-1, std::string("run_prog: ") + missing_feature(test_feature::file_size_limit) + "\n", ""};
 	if (opts.as_nobody)
-		return {-1, std::string("run_prog: ") + missing_feature(test_feature::drop_privileges) + "\n"};
+		return {-1, std::string("run_prog: ") + missing_feature(test_feature::drop_privileges) + "\n", ""};
 	if (opts.kill_signal != 9)
-		return {-1, std::string("run_prog: ") + missing_feature(test_feature::interrupt) + "\n"};
+		return {-1, std::string("run_prog: ") + missing_feature(test_feature::interrupt) + "\n", ""};
 
 	char full[4096];
 	DWORD n = GetFullPathNameA(exe.c_str(), sizeof full, full, nullptr);
@@ -325,18 +350,26 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
 	char tmpdir[MAX_PATH + 1], tmpname[MAX_PATH + 1];
 	if (!GetTempPathA(sizeof tmpdir, tmpdir) || !GetTempFileNameA(tmpdir, "out", 0, tmpname))
-		return {-1, "run_prog: no temporary file for the output\n"};
+		return {-1, "run_prog: no temporary file for the output\n", ""};
 	HANDLE out = CreateFileA(tmpname, GENERIC_READ | GENERIC_WRITE,
 	                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_ALWAYS,
 	                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+	char errname[MAX_PATH + 1];
+	if (!GetTempFileNameA(tmpdir, "err", 0, errname))
+		std::strcpy(errname, "NUL");
+	HANDLE errh = CreateFileA(errname, GENERIC_READ | GENERIC_WRITE,
+	                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_ALWAYS,
+	                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 	HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
 	                        nullptr);
-	run_result r{-1, ""};
-	if (out == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE) {
+	run_result r{-1, "", ""};
+	if (out == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE || errh == INVALID_HANDLE_VALUE) {
 		if (out != INVALID_HANDLE_VALUE)
 			CloseHandle(out);
 		if (in != INVALID_HANDLE_VALUE)
 			CloseHandle(in);
+		if (errh != INVALID_HANDLE_VALUE)
+			CloseHandle(errh);
 		r.out = "run_prog: cannot open the output file\n";
 		return r;
 	}
@@ -346,7 +379,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	si.dwFlags = STARTF_USESTDHANDLES;
 	si.hStdInput = in;
 	si.hStdOutput = out;
-	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+	si.hStdError = errh;
 	PROCESS_INFORMATION pi;
 	// Under Wine a start now and then fails for a moment while the server
 	// is busy; a few tries tell that apart from a program that is missing.
@@ -363,6 +396,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	if (!started) {
 		CloseHandle(out);
 		CloseHandle(in);
+		CloseHandle(errh);
 		r.out = "run_prog: cannot start " + app + " (error " + std::to_string(err) + ")\n";
 		return r;
 	}
@@ -385,6 +419,12 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		raw.append(buf, got);
 	CloseHandle(out);
 	r.out = undo_text_mode(raw);
+	raw.clear();
+	SetFilePointer(errh, 0, nullptr, FILE_BEGIN);
+	while (ReadFile(errh, buf, sizeof buf, &got, nullptr) && got > 0)
+		raw.append(buf, got);
+	CloseHandle(errh);
+	r.err = undo_text_mode(raw);
 	if (opts.on_output)
 		opts.on_output(r.out);
 	return r;

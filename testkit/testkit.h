@@ -30,6 +30,7 @@ struct run_opts {
 struct run_result {
 	int status;                  // exit status, or 128 + signal number
 	std::string out;             // everything written to standard output
+	std::string err;             // everything written to standard error
 };
 
 run_result run_prog(const std::string &exe, const std::vector<std::string> &args,

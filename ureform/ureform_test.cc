@@ -883,8 +883,8 @@ TEST_F(UreformRun, DriveLetters)
 	std::filesystem::remove_all(main);
 	put_file(main + "/CONFIG.DAT", b.config_dat());
 	run_result r = run();
-	EXPECT_EQ(r.out, "Couldn't open 'C:\\BBS\\DATA\\USER.LST'\n"
-	                 "(a drive letter: give its folder with --drive C:=FOLDER)\n");
+	EXPECT_EQ(r.out, "Couldn't open 'C:\\BBS\\DATA\\USER.LST'\n");
+	EXPECT_NE(r.err.find("(a drive letter: give its folder with --drive C:=FOLDER)\n"), std::string::npos);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
 }
