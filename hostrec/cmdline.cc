@@ -179,6 +179,11 @@ int cmd_act(const cmd_tool &tool, const cmd_result &r)
 	return 0;
 }
 
+int cmd_refuse(const cmd_tool &tool, const std::string &fault)
+{
+	return cmd_act(tool, refuse(tool, fault));
+}
+
 cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv)
 {
 	report_tool(tool.name);

@@ -74,6 +74,12 @@ cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv);
 // run ended there.
 int cmd_main(const cmd_tool &tool, int argc, char **argv, int (*run)(const cmd_result &cmd));
 
+// A command line that cmd_read accepted but whose options do not go
+// together (or that lacks an operand the run needs): prints the refusal's
+// two lines as cmd_act prints them, fault ("give --diff or --check, not
+// both") on the first, and returns tool.fail_status.
+int cmd_refuse(const cmd_tool &tool, const std::string &fault);
+
 // Whether options[i] was given, and its last value ("" when not given).
 bool cmd_given(const cmd_result &r, std::size_t i);
 const std::string &cmd_last(const cmd_result &r, std::size_t i);
