@@ -1,0 +1,40 @@
+// The file lists that CD-ROMs and BBS file areas carry: a line names a
+// file, columns follow in any order (sizes, dates, times, download
+// counters), perhaps a marker, then the description, which may go on in
+// indented lines below. The reader takes the list one piece at a time, as
+// read_piece gives it, and gives an entry once the line after it shows
+// that the entry is complete: one line of lookahead, nothing else kept.
+//
+// Columns count from 0 at the start of the piece; a tab moves to the next
+// multiple of 8, every other byte takes one column.
+#ifndef DIRFEED_DIALECT_H
+#define DIRFEED_DIALECT_H
+
+#include <string>
+
+enum {
+	auto_desc_max = 2000,   // a description stops growing here, however many lines continue it
+};
+
+struct auto_entry {
+	std::string name;   // the first word, or a padded 8.3 name without its blanks
+	std::string desc;   // blanks and tabs made single blanks, continuations joined
+	bool bare;          // the line ended right after its last word taken and no line
+	                    // continued it: it gave no description at all (desc is empty)
+};
+
+// The reading of one list. It starts as zero (auto_state{}).
+struct auto_state {
+	bool open;          // held is an entry that the next line may continue
+	auto_entry held;
+	int column;         // where held's description began; -1 while it has none
+};
+
+// Reads one piece. True when it completes the entry held until now, which
+// is then in out; the piece itself is taken as a continuation of that
+// entry, as the start of a new one, or passed over.
+bool auto_line(auto_state &st, const char *piece, auto_entry &out);
+// At the end of the list: true when an entry was still held, in out.
+bool auto_end(auto_state &st, auto_entry &out);
+
+#endif
