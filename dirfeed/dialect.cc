@@ -278,8 +278,8 @@ static bool take_continuation(auto_state &st, const char *line)
 	if (!*first || *first == '\n')
 		return false;
 	int col = column_of(line, first);
-	bool empty = st.held.desc.empty();
-	if (*first != '|' && !empty && (st.column < 0 || col < st.column))
+	// A description that holds text has its column.
+	if (*first != '|' && !st.held.desc.empty() && col < st.column)
 		return false;
 	if (st.column < 0)
 		st.column = col;

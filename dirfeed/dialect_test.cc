@@ -75,6 +75,7 @@ TEST(DirfeedDialect, OneLine)
 		{"README  .1ST    3,210  08/26/93  Read me first\n", "README.1ST: Read me first"},
 		{"A       .B\n", "A.B"},
 		{"FOO .ZIPS Not an extension\n", "FOO: .ZIPS Not an extension"},
+		{"FOO      .ZIP Dot beyond the name's 8 columns\n", "FOO: .ZIP Dot beyond the name's 8 columns"},
 		{"FOO.ZIP .ASM source\n", "FOO.ZIP: .ASM source"},
 		// no description, or an empty one
 		{"FOO.ZIP\n", "FOO.ZIP"},
