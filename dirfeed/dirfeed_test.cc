@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -618,22 +619,54 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 		EXPECT_EQ(dry.out, real.out + "Dry run: nothing was written.\n") << c.what;
 		EXPECT_NE(real.out.find("NEW     .ZIP"), std::string::npos) << c.what << real.out;
 	}
-	// A tree the run may only read.
+	// As a user who may not write what the real run would write or create,
+	// the dry run fails where the real run fails, with its message, reason
+	// and status; neither run changes anything.
 	SKIP_WITHOUT(drop_privileges);
-	put_file(dirpath(), dir_file({}));
-	std::string real = run({"1", "0"}).out;
-	put_file(dirpath(), dir_file({}));
-	for (const std::string f : {"bbs/CONFIG.DAT", "bbs/DATA/DIRS.DAT", "bbs/DATA/UPLOADS.DIR"})
-		fs::permissions(t / f, fs::perms(0444));
-	fs::permissions(t / "bbs/DATA", fs::perms(0555));
-	std::string before = tree_snapshot(t.root);
 	run_opts nobody;
 	nobody.as_nobody = true;
-	run_result dry = run({"--dry-run", "1", "0"}, nobody);
-	fs::permissions(t / "bbs/DATA", fs::perms(0777));
-	EXPECT_EQ(dry.status, 0);
-	EXPECT_EQ(dry.out, real + "Dry run: nothing was written.\n");
-	EXPECT_EQ(tree_snapshot(t.root), before);
+	const std::string denied = std::strerror(EACCES);
+	struct {
+		const char *ro;            // made read-only for the runs
+		bool missing;              // no entry file
+		std::string fails, err;    // the real run's failure message, standard error
+	} ro_cases[] = {
+		{"bbs/DATA/UPLOADS.DIR", false, opening + "Cannot open DATA\\UPLOADS.DIR\n",
+		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/DATA", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
+		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/DATA", true, opening + "Cannot open DATA\\UPLOADS.DIR\n", "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/DATA/UPLOADS.DIR.$$$", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
+		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/CONFIG.DAT", false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n",
+		 "dirfeed: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n"},
+		{"bbs/DATA/DIRS.DAT", false, "DATA\\DIRS.DAT NOT FOUND.\n",
+		 "dirfeed: DATA\\DIRS.DAT: " + denied + "\n(DATA\\DIRS.DAT is there, but may not be written by this user)\n"},
+	};
+	for (const auto &c : ro_cases) {
+		std::string ro = t / c.ro, what = c.ro + std::string(c.missing ? ", no entry file" : "");
+		put_file(dirpath(), dir_file({}));
+		if (c.missing)
+			std::remove(dirpath().c_str());
+		if (!file_exists(ro))
+			put_file(ro, "left by a killed run");
+		bool folder = fs::is_directory(ro);
+		fs::permissions(ro, fs::perms(folder ? 0555 : 0444));
+		std::string before = tree_snapshot(t.root);
+		run_result real = run({"1", "0"}, nobody);
+		EXPECT_EQ(tree_snapshot(t.root), before) << what;
+		run_result dry = run({"--dry-run", "1", "0"}, nobody);
+		EXPECT_EQ(tree_snapshot(t.root), before) << what;
+		fs::permissions(ro, fs::perms(folder ? 0777 : 0666));
+		if (ro.ends_with(".$$$"))
+			std::remove(ro.c_str());
+		EXPECT_EQ(real.status, 1) << what;
+		EXPECT_TRUE(real.out.ends_with(c.fails)) << what << "\n" << real.out;
+		EXPECT_EQ(real.err, c.err) << what;
+		EXPECT_EQ(dry.status, real.status) << what;
+		EXPECT_EQ(dry.out, real.out + "Dry run: nothing was written.\n") << what;
+		EXPECT_EQ(dry.err, real.err) << what;
+	}
 }
 
 // Folders stored with a drive letter: read through --drive, or found below
@@ -1050,8 +1083,12 @@ TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
 		std::string out;
 		std::vector<std::string> kept;
 	} cases[] = {
-		{"HOSTTOOLS_COMMIT_MS=0", opening + said.substr(0, 3 * 28), {"B       .ZIP", "A       .ZIP"}},
-		{"HOSTTOOLS_COMMIT_MS=1000", opening + said, {}},
+		{"HOSTTOOLS_COMMIT_MS=0", opening + said.substr(0, 3 * 28) + "Error writing DATA\\UPLOADS.DIR\n" +
+		                              "1 of the entries shown above were not added.\n",
+		 {"B       .ZIP", "A       .ZIP"}},
+		{"HOSTTOOLS_COMMIT_MS=1000", opening + said + "Error writing DATA\\UPLOADS.DIR\n" +
+		                                 "4 of the entries shown above were not added.\n",
+		 {}},
 	};
 	for (const auto &c : cases) {
 		put_file(dirpath(), dir_file({}));
@@ -1060,7 +1097,8 @@ TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
 		o.env = {c.interval};
 		run_result r = run_prog(DIRFEED_FAULTY_EXE, {"1", "0"}, t / "bbs", o);
 		EXPECT_EQ(r.status, 1) << c.interval;
-		EXPECT_EQ(r.out, c.out + "Error writing DATA\\UPLOADS.DIR\n") << c.interval;
+		EXPECT_EQ(r.out, c.out) << c.interval;
+		EXPECT_EQ(r.err, std::string("dirfeed: DATA\\UPLOADS.DIR: ") + std::strerror(EFBIG) + "\n") << c.interval;
 		EXPECT_EQ(names(), c.kept) << c.interval;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
 	}
@@ -1105,27 +1143,39 @@ struct DirfeedFault : DirfeedRun {
 static const std::string line_a = "A       .ZIP:    2k :first\n", line_old = "OLD     .ZIP already in directory.\n",
                          line_b = "B       .ZIP:    1k :second\n";
 
+// Each failure names its file on standard output and the system's reason
+// on standard error; a replacement that fails says how many of the entries
+// shown it lost.
 TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 {
 	const std::string all = opening + line_a + line_old + line_b;
+	const std::string lost1 = "1 of the entries shown above were not added.\n",
+	                  lost2 = "2 of the entries shown above were not added.\n";
+	const std::string dirs = "DATA\\DIRS.DAT", entries = "DATA\\UPLOADS.DIR", list = "FILES\\FILES.BBS";
 	struct {
 		const char *fault;
 		bool missing;              // the entry file does not exist before the run
 		bool each;                 // the file is replaced after every insertion
 		std::string out;
-		int kept;                  // new entries the entry file holds after it
+		std::string stored;        // the file the reason names
+		int kept;                  // new entries the entry file holds after it; -1: no entry file
 	} cases[] = {
-		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", 0},
-		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", 0},
-		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", 1},
-		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"rename:UPLOADS.DIR", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"write:UPLOADS.DIR.$$$", false, true, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"rename:UPLOADS.DIR:2", false, true, all + "Error writing DATA\\UPLOADS.DIR\n", 1},
-		{"write:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
-		{"close:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
+		{"read:CONFIG.DAT", false, false, "Error reading CONFIG.DAT\n", "CONFIG.DAT", 0},
+		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", dirs, 0},
+		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", entries, 0},
+		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", list, 1},
+		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"rename:UPLOADS.DIR", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"write:UPLOADS.DIR.$$$", false, true, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n" + lost1,
+		 entries, 0},
+		{"rename:UPLOADS.DIR:2", false, true, all + "Error writing DATA\\UPLOADS.DIR\n" + lost1, entries, 1},
+		// A new entry file's first header goes in as every replacement does.
+		{"write:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
+		{"sync:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
+		{"close:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
+		{"rename:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
 	};
 	ASSERT_EQ(run().status, 0);
 	std::string full = dir();
@@ -1137,12 +1187,13 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		run_result r = faulty(c.fault, failed, c.each ? "HOSTTOOLS_COMMIT_MS=0" : "");
 		EXPECT_NE(failed, "") << c.fault << ": the call was never made";
 		EXPECT_EQ(r.out, c.out) << c.fault;
+		EXPECT_EQ(r.err, "dirfeed: " + c.stored + ": " + std::strerror(EIO) + "\n") << c.fault;
 		EXPECT_EQ(r.status, 1) << c.fault;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << c.fault;
 		if (c.kept >= 0)
 			EXPECT_EQ(timeless(dir()), after_lines(full, static_cast<std::size_t>(c.kept))) << c.fault;
 		else
-			EXPECT_LE(dir().size(), uploadsrec_len) << c.fault;   // a header, or what of it was written
+			EXPECT_FALSE(file_exists(dirpath())) << c.fault;
 	}
 }
 
