@@ -670,7 +670,7 @@ static int usage(bool number_given)
 	if (number_given && feed.num_dirs > 1)
 		note("(DIRS.DAT holds directories 1 to %d)\n", feed.num_dirs - 1);
 	else if (number_given)
-		note("(DIRS.DAT holds no directory but 0, which is never imported into)\n");
+		note("(DIRS.DAT holds no directory from 1 on)\n");
 	return exit_trouble;
 }
 

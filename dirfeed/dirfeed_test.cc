@@ -20,6 +20,13 @@
 #include <random>
 #include <thread>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 // "·" in the tables below stands for a blank.
@@ -486,6 +493,7 @@ TEST_F(DirfeedRun, ListFormats)
 		std::remove(dirpath().c_str());
 		run_result r = run({"1", c.format});
 		EXPECT_EQ(r.status, 0) << c.format;
+		EXPECT_EQ(r.err, c.format == std::string("x") ? "(format 'x' is taken as 0)\n" : "") << c.format;
 		EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), c.desc) << c.format;
 	}
 }
@@ -505,25 +513,44 @@ TEST_F(DirfeedRun, CommandLine)
 	for (const char *dn : {"0", "26", "-1", "word", "65537", "4294967297"}) {
 		run_result r = run({dn, "1"});
 		EXPECT_EQ(r.out, usage) << dn;
+		EXPECT_EQ(r.err, "(DIRS.DAT holds directories 1 to 25)\n") << dn;
 		EXPECT_EQ(r.status, 1) << dn;
 	}
 	run_result r = run({"1"});
 	EXPECT_EQ(r.out, usage);
+	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 1);
+	put_file(t / "bbs/DATA/DIRS.DAT", bytes_of(make_dir("Sysop", "SYSOP", "")));
+	r = run({"1", "1"});
+	EXPECT_EQ(r.out, usage);
+	EXPECT_EQ(r.err, "(DIRS.DAT holds no directory from 1 on)\n");
+	dirs(26);
 	r = run({"25", "1", "ignored"});
 	EXPECT_EQ(r.out, "\nUploading FILES.BBS for #25 - Area 25\n\n");
+	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(run({" +1", "1"}).status, 0);
+
+	// A short CONFIG.DAT is used as far as it goes, and said to be short.
+	std::string config = read_file(t / "bbs/CONFIG.DAT");
+	put_file(t / "bbs/CONFIG.DAT", config.substr(0, 300));
+	r = run({"25", "1"});
+	EXPECT_EQ(r.out, "\nUploading FILES.BBS for #25 - Area 25\n\n");
+	EXPECT_EQ(r.err, "(CONFIG.DAT has 300 bytes, not 5660: the rest is taken as zero)\n");
+	EXPECT_EQ(r.status, 0);
+	put_file(t / "bbs/CONFIG.DAT", config);
 
 	// The configuration and the directories are loaded before the command
 	// line is looked at.
 	std::remove((t / "bbs/DATA/DIRS.DAT").c_str());
 	r = run({});
 	EXPECT_EQ(r.out, "DATA\\DIRS.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, std::string("dirfeed: DATA\\DIRS.DAT: ") + std::strerror(ENOENT) + "\n");
 	EXPECT_EQ(r.status, 1);
 	std::remove((t / "bbs/CONFIG.DAT").c_str());
 	r = run({});
 	EXPECT_EQ(r.out, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n");
+	EXPECT_EQ(r.err, std::string("dirfeed: CONFIG.DAT: ") + std::strerror(ENOENT) + "\n");
 	EXPECT_EQ(r.status, 1);
 }
 
@@ -583,6 +610,11 @@ TEST_F(DirfeedRun, Options)
 		else
 			EXPECT_EQ(tree_snapshot(t.root), before) << what;
 	}
+	// The help shows one usage, and what the two numbers mean.
+	std::string out = run({"--help"}).out;
+	EXPECT_EQ(out.find("sage:"), out.rfind("sage:")) << out;
+	EXPECT_NE(out.find("[format]    - FILES.BBS format:\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Example:  DIRFEED 25 2\n"), std::string::npos) << out;
 }
 
 // A dry run says line for line what the real run then does, and its
@@ -1034,6 +1066,76 @@ TEST_F(DirfeedRun, ConsoleLinesReachAPipeAsTheyArePrinted)
 	EXPECT_TRUE(arrived);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :first\nB       .ZIP:    1k :second\n");
+}
+
+// Standard output that cannot be written does not stop the import: the
+// run ends with the job's status and says once that its console was lost.
+TEST_F(DirfeedRun, GoesOnWhenStandardOutputFails)
+{
+#ifdef _WIN32
+	GTEST_SKIP() << "Windows has no /dev/full";
+#else
+	list("a.zip one\nb.zip two\n");
+	file("A.ZIP");
+	file("B.ZIP");
+	run_opts o;
+	o.stdout_file = "/dev/full";
+	const std::string lost = "dirfeed: standard output could not be written (";
+	run_result r = run({"1", "0"}, o);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.err.starts_with(lost) && r.err.ends_with("); the run went on\n")) << r.err;
+	EXPECT_EQ(r.err.find(lost), r.err.rfind(lost)) << r.err;
+	EXPECT_EQ(names(), (std::vector<std::string>{"B       .ZIP", "A       .ZIP"}));
+	// A run that fails keeps its status.
+	std::remove((t / "bbs/FILES/FILES.BBS").c_str());
+	r = run({"1", "0"}, o);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(r.err.starts_with(std::string("dirfeed: FILES\\FILES.BBS: ") + std::strerror(ENOENT) + "\n" + lost))
+		<< r.err;
+#endif
+}
+
+// Control bytes from the host's files (a directory's name, the list's
+// names and descriptions) reach a terminal as "?", a pipe and the entry
+// file as they are.
+TEST_F(DirfeedRun, ControlBytesReachATerminalAsQuestionMarks)
+{
+	put_file(t / "bbs/DATA/DIRS.DAT",
+	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                              make_dir("Up\x1b[5mloads", "UPLOADS", "FILES\\")}));
+	list("a.zip \x1b[2Jclear\ngone.zip \x07" "bell\x7f\tand a tab\n");
+	file("A.ZIP");
+	const std::string head = "\nUploading FILES.BBS for #1 - Up\x1b[5mloads\n\n";
+	run_result r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, head + "A       .ZIP:    1k :\x1b[2Jclear\nGONE    .ZIP: \x07" "bell\x7f\tand a tab\n");
+	EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), "\x1b[2Jclear");
+#ifdef _WIN32
+	GTEST_SKIP() << "Windows has no pseudo-terminal to capture";
+#else
+	int master = posix_openpt(O_RDWR | O_NOCTTY);
+	ASSERT_GE(master, 0);
+	ASSERT_EQ(grantpt(master), 0);
+	ASSERT_EQ(unlockpt(master), 0);
+	std::string terminal = ptsname(master);
+	int keep = open(terminal.c_str(), O_RDWR | O_NOCTTY);   // the terminal stays up after the run
+	std::remove(dirpath().c_str());
+	run_opts o;
+	o.stdout_file = terminal;
+	r = run({"1", "0"}, o);
+	std::string seen;
+	char buf[4096];
+	struct pollfd p = {master, POLLIN, 0};
+	for (ssize_t n; poll(&p, 1, 200) > 0 && (n = read(master, buf, sizeof buf)) > 0;)
+		seen.append(buf, static_cast<std::size_t>(n));
+	close(keep);
+	close(master);
+	seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());   // the terminal's line ends
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(seen, "\nUploading FILES.BBS for #1 - Up?[5mloads\n\n"
+	                "A       .ZIP:    1k :?[2Jclear\nGONE    .ZIP: ?bell?\tand a tab\n");
+	EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), "\x1b[2Jclear");
+#endif
 }
 
 // A long run replaces the entry file once its interval has passed since
