@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 enum { exit_ok = 0, exit_trouble = 1 };
 
-static const uint64_t max_numbytes = 0xFFFFFFFFull;   // numbytes is 32 bits
+static constexpr uint64_t max_numbytes = std::numeric_limits<decltype(uploadsrec::numbytes)>::max();
 
 dirfeed_state feed;
 
@@ -58,7 +59,7 @@ static const char *ref_name(int ref)
 static std::size_t name_hash(const char *s)
 {
 	uint32_t h = 2166136261u;     // FNV-1a
-	for (int i = 0; i < 12; i++)
+	for (std::size_t i = 0; i < aligned_len; i++)
 		h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
 	return h;
 }
@@ -76,8 +77,8 @@ static void index_slot(int ref)
 static void index_name(int ref)
 {
 	const char *name = ref_name(ref);
-	if (std::memchr(name, '?', 12)) {
-		feed.wild.emplace_back(name, 12);
+	if (std::memchr(name, '?', aligned_len)) {
+		feed.wild.emplace_back(name, aligned_len);
 		return;
 	}
 	if ((feed.indexed + 1) * 2 > feed.index.size()) {
@@ -109,7 +110,7 @@ static bool index_has(const char *s)
 		return false;
 	std::size_t mask = feed.index.size() - 1;
 	for (std::size_t at = name_hash(s) & mask; feed.index[at] != 0; at = (at + 1) & mask)
-		if (std::memcmp(ref_name(feed.index[at]), s, 12) == 0)
+		if (std::memcmp(ref_name(feed.index[at]), s, aligned_len) == 0)
 			return true;
 	return false;
 }
@@ -173,10 +174,6 @@ bool dliscan1(int dn)
 	feed.dlname = datadir + base;
 	std::string p = host_path(datadir, base);
 	feed.dlpath = host_find(p);
-	feed.added.clear();
-	feed.saved = 0;
-	feed.oldf = feed.numf = 0;
-	reindex();
 	if (feed.dlpath.empty()) {
 		feed.dlpath = host_new(p);
 		return fresh_header();
@@ -200,14 +197,15 @@ bool dliscan1(int dn)
 	// A count beyond what the file holds would move stale bytes into
 	// entries; such a file is left as it is.
 	uint32_t count = old_entry(0).numbytes;
-	if (count > max_entries || count > feed.dlfile.size() / uploadsrec_len - 1) {
+	if (count > max_dir_entries || count > feed.dlfile.size() / uploadsrec_len - 1) {
 		feed.status = fail(exit_trouble, "%s: bad entry count %lu.\n", feed.dlname.c_str(),
 		                   static_cast<unsigned long>(count));
 		return false;
 	}
 	feed.oldf = static_cast<int>(count);
 	feed.numf = feed.oldf;
-	reindex();
+	for (int k = 1; k <= feed.oldf; k++)
+		index_name(k);
 	return true;
 }
 
@@ -218,7 +216,7 @@ char upcase(char ch)
 
 void align(char *s)
 {
-	char name[9], ext[4];
+	char name[aligned_base], ext[aligned_ext];
 	bool bad = s[0] == '.' || std::strpbrk(s, "\\/:<>|") != nullptr;
 	if (bad) {
 		std::strcpy(s, "        .   ");
@@ -227,17 +225,17 @@ void align(char *s)
 	const char *dot = std::strchr(s, '.');
 	std::size_t nlen = dot ? static_cast<std::size_t>(dot - s) : std::strlen(s);
 	std::size_t elen = dot ? std::strlen(dot + 1) : 0;
-	if (nlen > 8)
-		nlen = 8;
-	if (elen > 3)
-		elen = 3;
-	std::memset(name, ' ', 8);
-	std::memset(ext, ' ', 3);
+	if (nlen > aligned_base)
+		nlen = aligned_base;
+	if (elen > aligned_ext)
+		elen = aligned_ext;
+	std::memset(name, ' ', aligned_base);
+	std::memset(ext, ' ', aligned_ext);
 	std::memcpy(name, s, nlen);
 	if (dot)
 		std::memcpy(ext, dot + 1, elen);
 	bool star = false, blank = false;
-	for (int i = 0; i < 8; i++) {
+	for (std::size_t i = 0; i < aligned_base; i++) {
 		if (name[i] == '*')
 			star = true;
 		else if (name[i] == ' ')
@@ -248,23 +246,23 @@ void align(char *s)
 			name[i] = ' ';
 	}
 	star = false;
-	for (int i = 0; i < 3; i++) {
+	for (std::size_t i = 0; i < aligned_ext; i++) {
 		if (ext[i] == '*')
 			star = true;
 		if (star)
 			ext[i] = '?';
 	}
-	for (int i = 0; i < 8; i++)
+	for (std::size_t i = 0; i < aligned_base; i++)
 		s[i] = upcase(name[i]);
-	s[8] = '.';
-	for (int i = 0; i < 3; i++)
-		s[9 + i] = upcase(ext[i]);
-	s[12] = 0;
+	s[aligned_base] = '.';
+	for (std::size_t i = 0; i < aligned_ext; i++)
+		s[aligned_base + 1 + i] = upcase(ext[i]);
+	s[aligned_len] = 0;
 }
 
 int compare(const char *s1, const char *s2)
 {
-	for (int i = 0; i < 12; i++)
+	for (std::size_t i = 0; i < aligned_len; i++)
 		if (s1[i] != s2[i] && s1[i] != '?' && s2[i] != '?')
 			return 0;
 	return 1;
@@ -280,7 +278,7 @@ int recno(const char *s)
 
 bool known(const char *s)
 {
-	if (std::memchr(s, '?', 12))
+	if (std::memchr(s, '?', aligned_len))
 		return recno(s) > 0;
 	if (index_has(s))
 		return true;
@@ -290,18 +288,18 @@ bool known(const char *s)
 	return false;
 }
 
-void format_date(const std::tm &t, char date[9])
+void format_date(const std::tm &t, char date[sizeof(uploadsrec::date)])
 {
 	char s[40];
 	std::snprintf(s, sizeof s, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
-	field_put(date, 9, s, std::strlen(s));
+	field_put(date, sizeof(uploadsrec::date), s, std::strlen(s));
 }
 
 std::string plain_name(const char *aligned)
 {
-	if (std::memchr(aligned, '?', 12))
+	if (std::memchr(aligned, '?', aligned_len))
 		return "";
-	std::string name(aligned, 8), ext(aligned + 9, 3);
+	std::string name(aligned, aligned_base), ext(aligned + aligned_base + 1, aligned_ext);
 	name.erase(name.find_last_not_of(' ') + 1);
 	ext.erase(ext.find_last_not_of(' ') + 1);
 	if (!ext.empty())
@@ -440,9 +438,9 @@ static bool write_entries(int &err)
 		return false;
 	}
 	bool ok = write_all(f, &h, sizeof h);
-	// The new entries, newest first, go out in large writes.
+	// The new entries, newest first, go out in writes of up to 64 KB.
 	std::vector<uploadsrec> chunk;
-	chunk.reserve(std::min<std::size_t>(feed.added.size(), 455));   // 64 KB
+	chunk.reserve(std::min<std::size_t>(feed.added.size(), 65536 / sizeof(uploadsrec)));
 	for (std::size_t i = feed.added.size(); ok && i-- > 0;) {
 		chunk.push_back(feed.added[i]);
 		if (chunk.size() == chunk.capacity() || i == 0) {
@@ -489,7 +487,7 @@ static bool replace_entries()
 	return true;
 }
 
-int upload_file(const char *fn, int dn, const char *desc)
+bool upload_file(const char *fn, int dn, const char *desc)
 {
 	uploadsrec u;
 	std::memset(&u, 0, sizeof u);
@@ -512,11 +510,11 @@ int upload_file(const char *fn, int dn, const char *desc)
 			std::printf("%s: %s\n", console_text(u.filename).c_str(), console_text(desc).c_str());
 		else
 			std::printf("%s does not exist!\n", console_text(u.filename).c_str());
-		return 1;
+		return true;
 	}
 	if (static_cast<unsigned long long>(len) > max_numbytes) {
 		std::printf("%s: too large.\n", console_text(u.filename).c_str());
-		return 1;
+		return true;
 	}
 	u.numbytes = static_cast<uint32_t>(len);
 	field_put(u.upby, "Sysop #1");
@@ -527,11 +525,11 @@ int upload_file(const char *fn, int dn, const char *desc)
 	            console_text(u.description).c_str());
 	if (!u.description[0]) {
 		std::printf("%s: no description, not added.\n", shown.c_str());
-		return 1;
+		return true;
 	}
-	if (feed.numf >= max_entries) {
+	if (feed.numf >= max_dir_entries) {
 		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", shown.c_str());
-		return 0;
+		return false;
 	}
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
 	feed.added.push_back(u);
@@ -540,18 +538,18 @@ int upload_file(const char *fn, int dn, const char *desc)
 	// A long import reaches the disk about once a second: a crash loses
 	// no more than that.
 	if (std::chrono::steady_clock::now() - feed.replaced >= std::chrono::milliseconds(feed.commit_ms))
-		return replace_entries() ? 1 : 0;
-	return 1;
+		return replace_entries();
+	return true;
 }
 
-int maybe_upload(const char *fn, int dn, const char *desc)
+bool maybe_upload(const char *fn, int dn, const char *desc)
 {
-	std::vector<char> s(std::strlen(fn) + 13, 0);
+	std::vector<char> s(std::strlen(fn) + aligned_len + 1, 0);
 	std::strcpy(s.data(), fn);
 	align(s.data());
 	if (known(s.data())) {
 		std::printf("%s already in directory.\n", console_text(s.data()).c_str());
-		return 1;
+		return true;
 	}
 	return upload_file(s.data(), dn, desc);
 }
@@ -653,9 +651,8 @@ static bool load_dirs(const std::string &datadir)
 		fail_file(exit_trouble, "Error reading %s\n", name, errno);
 		return false;
 	}
-	feed.num_dirs = static_cast<int>(len / directoryrec_len);
-	feed.directories.resize(static_cast<std::size_t>(feed.num_dirs));
-	if (!read_at(f.get(), 0, feed.directories.data(), feed.directories.size() * directoryrec_len)) {
+	feed.directories.resize(static_cast<std::size_t>(len) / sizeof(directoryrec));
+	if (!read_at(f.get(), 0, feed.directories.data(), feed.directories.size() * sizeof(directoryrec))) {
 		fail_file(exit_trouble, "Error reading %s\n", name, errno);
 		return false;
 	}
@@ -667,8 +664,8 @@ static int usage(bool number_given)
 {
 	std::fputs(usage_line, stdout);
 	std::fputs(usage_body, stdout);
-	if (number_given && feed.num_dirs > 1)
-		note("(DIRS.DAT holds directories 1 to %d)\n", feed.num_dirs - 1);
+	if (number_given && num_dirs() > 1)
+		note("(DIRS.DAT holds directories 1 to %d)\n", num_dirs() - 1);
 	else if (number_given)
 		note("(DIRS.DAT holds no directory from 1 on)\n");
 	return exit_trouble;
@@ -692,17 +689,16 @@ static int dirfeed_run(const std::vector<std::string> &operands)
 	if (operands.size() < 2)
 		return usage(false);
 	long dn = std::strtol(operands[0].c_str(), nullptr, 10);
-	if (dn < 1 || dn > feed.num_dirs - 1)
+	if (dn < 1 || dn > num_dirs() - 1)
 		return usage(true);
-	feed.listdn = static_cast<int>(dn);
+	int listdn = static_cast<int>(dn);
 	long type = std::strtol(operands[1].c_str(), nullptr, 10);
-	if (type == 1 || type == 2)
-		feed.filestype = static_cast<int>(type);
+	int filestype = type == 1 || type == 2 ? static_cast<int>(type) : 0;
 	if (!reads_as_number(operands[1]))
 		note("(format '%s' is taken as 0)\n", operands[1].c_str());
-	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", feed.listdn,
-	            console_text(field_str(feed.directories[feed.listdn].name)).c_str());
-	return upload_files(feed.listdn, feed.filestype);
+	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", listdn,
+	            console_text(field_str(feed.directories[listdn].name)).c_str());
+	return upload_files(listdn, filestype);
 }
 
 enum { opt_dry_run, opt_drive };

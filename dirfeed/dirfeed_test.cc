@@ -304,8 +304,8 @@ static const std::string opening = "\nUploading FILES.BBS for #1 - Uploads\n\n";
 static std::string timeless(std::string b)
 {
 	for (std::size_t at = 0; at + uploadsrec_len <= b.size(); at += uploadsrec_len) {
-		std::memset(&b[at + 72], 0, 9);
-		std::memset(&b[at + 136], 0, 4);
+		std::memset(&b[at + offsetof(uploadsrec, date)], 0, sizeof(uploadsrec::date));
+		std::memset(&b[at + offsetof(uploadsrec, daten)], 0, sizeof(uploadsrec::daten));
 	}
 	return b;
 }
@@ -635,7 +635,7 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	} cases[] = {
 		{"an entry file", {make_upload("OLD     .ARC", "old", 5, 1, "01/01/93")}, false, 0},
 		{"no entry file", {}, true, 0},
-		{"a full directory", std::vector<uploadsrec>(max_entries, make_upload("OLD     .ARC", "x", 1, 1, "01/01/93")),
+		{"a full directory", std::vector<uploadsrec>(max_dir_entries, make_upload("OLD     .ARC", "x", 1, 1, "01/01/93")),
 		 false, 1},
 	};
 	for (const auto &c : cases) {
@@ -807,16 +807,16 @@ TEST_F(DirfeedRun, EntryFileStates)
 	for (int i = 0; i < 10; i++)
 		recs.push_back(make_upload(("OLD" + std::to_string(i) + "    .ZIP").c_str(), "x", 1, 1, "01/01/93"));
 	std::string old = dir_file(recs);
-	for (int i = 0; i < 136; i++)
+	for (std::size_t i = 0; i < offsetof(uploadsrec, daten); i++)
 		old[i] = static_cast<char>(0x40 + i % 61);   // the host's, never ours
-	old[140] = 3;
+	old[offsetof(uploadsrec, numbytes)] = 3;
 	old += "tail";
 	put_file(dirpath(), old);
 	EXPECT_EQ(run().status, 0);
 	std::string b = dir();
 	ASSERT_EQ(b.size(), old.size());
 	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, 4u);
-	EXPECT_EQ(b.substr(0, 136), old.substr(0, 136));
+	EXPECT_EQ(b.substr(0, offsetof(uploadsrec, daten)), old.substr(0, offsetof(uploadsrec, daten)));
 	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "NEW     .ZIP");
 	EXPECT_EQ(b.substr(2 * uploadsrec_len, 3 * uploadsrec_len), old.substr(uploadsrec_len, 3 * uploadsrec_len));
 	EXPECT_EQ(b.substr(5 * uploadsrec_len), old.substr(5 * uploadsrec_len));
@@ -835,7 +835,7 @@ TEST_F(DirfeedRun, DamagedOrUnusableEntryFile)
 	             {65537, 1, "DATA\\UPLOADS.DIR: bad entry count 65537.\n"}};
 	for (const auto &c : cases) {
 		std::string old = dir_file(std::vector<uploadsrec>(c.records, make_upload("X       .Y  ", "d", 1, 1, "01/01/93")));
-		std::memcpy(&old[140], &c.count, 4);
+		std::memcpy(&old[offsetof(uploadsrec, numbytes)], &c.count, sizeof c.count);
 		put_file(dirpath(), old);
 		run_result r = run();
 		EXPECT_EQ(r.out, opening + c.msg);
@@ -866,7 +866,7 @@ TEST_F(DirfeedRun, ReadOnlyEntryFileCannotBeOpened)
 
 TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 {
-	std::vector<uploadsrec> recs(max_entries - 1, make_upload("OLD     .ZIP", "x", 1, 1, "01/01/93"));
+	std::vector<uploadsrec> recs(max_dir_entries - 1, make_upload("OLD     .ZIP", "x", 1, 1, "01/01/93"));
 	put_file(dirpath(), dir_file(recs));
 	list("huge.iso four gigabytes\nlast.zip fits\nmore.zip does not\nnever.zip read\n");
 	file("LAST.ZIP");
@@ -881,8 +881,8 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 	                           "Directory full: MORE    .ZIP not added.\n");
 	EXPECT_EQ(r.status, 1);
 	std::string b = dir();
-	EXPECT_EQ(b.size(), (max_entries + 1u) * uploadsrec_len);
-	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, +max_entries);
+	EXPECT_EQ(b.size(), (max_dir_entries + 1u) * uploadsrec_len);
+	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, +max_dir_entries);
 	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "LAST    .ZIP");
 }
 
@@ -1237,7 +1237,7 @@ struct DirfeedFault : DirfeedRun {
 		std::size_t all = full.size() / uploadsrec_len - 1, added = all - 1;
 		std::string b = full.substr(0, uploadsrec_len) + full.substr((1 + added - k) * uploadsrec_len);
 		uint32_t count = static_cast<uint32_t>(all - added + k);
-		std::memcpy(&b[140], &count, 4);
+		std::memcpy(&b[offsetof(uploadsrec, numbytes)], &count, sizeof count);
 		return timeless(b);
 	}
 };
@@ -1347,10 +1347,12 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 TEST(DirfeedSearch, RecnoNewestFirst)
 {
 	tmptree t;
-	feed = dirfeed_state{};
-	field_put(feed.syscfg.datadir, t.root + "/");
-	feed.directories = {make_dir("Test", "TEST", "")};
-	feed.num_dirs = 1;
+	auto fresh = [&] {
+		feed = dirfeed_state{};
+		field_put(feed.syscfg.datadir, t.root + "/");
+		feed.directories = {make_dir("Test", "TEST", "")};
+	};
+	fresh();
 	put_file(t / "TEST.DIR",
 	         dir_file({make_upload("A       .ZIP", "", 1, 1, ""), make_upload("B       .ARC", "", 1, 1, ""),
 	                   make_upload("A       .ZIP", "", 1, 1, ""), make_upload("C       .ZIP", "", 1, 1, "")}));
@@ -1363,6 +1365,7 @@ TEST(DirfeedSearch, RecnoNewestFirst)
 	EXPECT_EQ(recno("D       .ZIP"), -1);
 
 	put_file(t / "TEST.DIR", "");
+	fresh();
 	ASSERT_TRUE(dliscan1(0));
 	EXPECT_EQ(feed.numf, 0);
 	EXPECT_EQ(recno("????????.???"), -1);
