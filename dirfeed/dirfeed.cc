@@ -1,6 +1,7 @@
 #include "dirfeed.h"
 
 #include "cmdline.h"
+#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
@@ -9,18 +10,20 @@
 #include "textfield.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 enum { exit_ok = 0, exit_trouble = 1 };
 
-static const uint64_t max_numbytes = 0xFFFFFFFFull;   // numbytes is 32 bits
+static constexpr uint64_t max_numbytes = std::numeric_limits<decltype(uploadsrec::numbytes)>::max();
 
 dirfeed_state feed;
 
-static const char usage_text[] =
-	"\nUsage:  DIRFEED [directory] [format]\n\n"
+static const char usage_line[] = "\nUsage:  DIRFEED [directory] [format]\n\n";
+static const char usage_body[] =
 	"[directory] - Corvane directory number from the directory editor\n"
 	"[format]    - FILES.BBS format:\n"
 	"              0. <filename> <description>\n"
@@ -28,9 +31,10 @@ static const char usage_text[] =
 	"              2. <filename> <size> <date> <description>\n\n"
 	"Example:  DIRFEED 25 2\n";
 
-static bool trouble(const char *fmt, const std::string &name)
+// A failed call on the entry file: the message, then the system's reason err.
+static bool entry_trouble(const char *fmt, int err)
 {
-	feed.status = fail(exit_trouble, fmt, name.c_str());
+	feed.status = fail_file(exit_trouble, fmt, feed.dlname, err);
 	return false;
 }
 
@@ -55,7 +59,7 @@ static const char *ref_name(int ref)
 static std::size_t name_hash(const char *s)
 {
 	uint32_t h = 2166136261u;     // FNV-1a
-	for (int i = 0; i < 12; i++)
+	for (std::size_t i = 0; i < aligned_len; i++)
 		h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
 	return h;
 }
@@ -73,8 +77,8 @@ static void index_slot(int ref)
 static void index_name(int ref)
 {
 	const char *name = ref_name(ref);
-	if (std::memchr(name, '?', 12)) {
-		feed.wild.emplace_back(name, 12);
+	if (std::memchr(name, '?', aligned_len)) {
+		feed.wild.emplace_back(name, aligned_len);
 		return;
 	}
 	if ((feed.indexed + 1) * 2 > feed.index.size()) {
@@ -106,22 +110,61 @@ static bool index_has(const char *s)
 		return false;
 	std::size_t mask = feed.index.size() - 1;
 	for (std::size_t at = name_hash(s) & mask; feed.index[at] != 0; at = (at + 1) & mask)
-		if (std::memcmp(ref_name(feed.index[at]), s, 12) == 0)
+		if (std::memcmp(ref_name(feed.index[at]), s, aligned_len) == 0)
 			return true;
 	return false;
 }
 
 // The entry file of a new directory, or one too short to hold a header,
-// starts afresh: a header of count 0 at its start (f, nullptr in a dry
-// run, is then written and closed).
-static bool fresh_header(std::FILE *f)
+// starts afresh: a file of one header of count 0, written beside and
+// renamed into place as every replacement is, so that a failed write
+// leaves no entry file (or the short one as it was). A dry run checks that
+// it could be made.
+static bool fresh_header()
 {
 	uploadsrec h;
 	std::memset(&h, 0, sizeof h);
-	if (f && (!write_at(f, 0, &h, sizeof h) || !close_written(f)))
-		return trouble("Error writing %s\n", feed.dlname);
+	if (feed.dry) {
+		if (!safe_possible(feed.dlpath))
+			return entry_trouble("Cannot open %s\n", errno);
+	} else {
+		std::string tmp;
+		std::FILE *f = safe_create(feed.dlpath, tmp);
+		if (!f)
+			return entry_trouble("Cannot open %s\n", errno);
+		if (!write_record(f, &h, sizeof h)) {
+			int err = errno;
+			safe_abandon(f, tmp);
+			return entry_trouble("Error writing %s\n", err);
+		}
+		if (!safe_commit(f, tmp, feed.dlpath))
+			return entry_trouble("Error writing %s\n", errno);
+	}
 	feed.dlfile.assign(reinterpret_cast<const char *>(&h), reinterpret_cast<const char *>(&h) + sizeof h);
 	return true;
+}
+
+// Opens a host file that the run reads, as the host opens it: for reading
+// and writing, so that one that may not be written fails as a missing one.
+// A dry run opens it for reading and asks whether it could be written.
+// nullptr, with err the system's reason, when that fails.
+static file_ptr open_as_host(const std::string &path, int &err)
+{
+	file_ptr f(host_open(path, feed.dry ? "rb" : "r+b"));
+	err = errno;
+	if (f && feed.dry && !file_writable(host_find(path))) {
+		err = errno;
+		f.reset();
+	}
+	return f;
+}
+
+// After the "NOT FOUND" of a host file that is there: why it failed.
+static void not_writable_note(const std::string &stored, const std::string &path)
+{
+	std::string p = host_find(path);
+	if (!p.empty() && host_is_file(p) && !file_writable(p))
+		note("(%s is there, but may not be written by this user)\n", stored.c_str());
 }
 
 bool dliscan1(int dn)
@@ -131,44 +174,38 @@ bool dliscan1(int dn)
 	feed.dlname = datadir + base;
 	std::string p = host_path(datadir, base);
 	feed.dlpath = host_find(p);
-	feed.added.clear();
-	feed.saved = 0;
-	feed.oldf = feed.numf = 0;
-	reindex();
 	if (feed.dlpath.empty()) {
 		feed.dlpath = host_new(p);
-		if (feed.dry)
-			return fresh_header(nullptr);
-		std::FILE *f = file_open(feed.dlpath, "w+b");
-		if (!f)
-			return trouble("Cannot open %s\n", feed.dlname);
-		file_created(f, feed.dlpath);
-		return fresh_header(f);
+		return fresh_header();
 	}
 	// A linked entry file is replaced at its target, so that the link stays.
 	feed.dlpath = host_target(feed.dlpath);
-	file_ptr f(host_is_file(feed.dlpath) ? file_open(feed.dlpath, feed.dry ? "rb" : "r+b") : nullptr);
+	int err;
+	file_ptr f = open_as_host(feed.dlpath, err);
 	if (!f)
-		return trouble("Cannot open %s\n", feed.dlname);
+		return entry_trouble("Cannot open %s\n", err);
 	long long len = file_length(f.get());
 	if (len < 0)
-		return trouble("Error reading %s\n", feed.dlname);
-	if (len < static_cast<long long>(uploadsrec_len))
-		return fresh_header(feed.dry ? nullptr : f.release());
+		return entry_trouble("Error reading %s\n", errno);
+	if (len < static_cast<long long>(uploadsrec_len)) {
+		f.reset();
+		return fresh_header();
+	}
 	feed.dlfile.resize(static_cast<std::size_t>(len));
 	if (!read_at(f.get(), 0, feed.dlfile.data(), feed.dlfile.size()))
-		return trouble("Error reading %s\n", feed.dlname);
+		return entry_trouble("Error reading %s\n", errno);
 	// A count beyond what the file holds would move stale bytes into
 	// entries; such a file is left as it is.
 	uint32_t count = old_entry(0).numbytes;
-	if (count > max_entries || count > feed.dlfile.size() / uploadsrec_len - 1) {
+	if (count > max_dir_entries || count > feed.dlfile.size() / uploadsrec_len - 1) {
 		feed.status = fail(exit_trouble, "%s: bad entry count %lu.\n", feed.dlname.c_str(),
 		                   static_cast<unsigned long>(count));
 		return false;
 	}
 	feed.oldf = static_cast<int>(count);
 	feed.numf = feed.oldf;
-	reindex();
+	for (int k = 1; k <= feed.oldf; k++)
+		index_name(k);
 	return true;
 }
 
@@ -179,7 +216,7 @@ char upcase(char ch)
 
 void align(char *s)
 {
-	char name[9], ext[4];
+	char name[aligned_base], ext[aligned_ext];
 	bool bad = s[0] == '.' || std::strpbrk(s, "\\/:<>|") != nullptr;
 	if (bad) {
 		std::strcpy(s, "        .   ");
@@ -188,17 +225,17 @@ void align(char *s)
 	const char *dot = std::strchr(s, '.');
 	std::size_t nlen = dot ? static_cast<std::size_t>(dot - s) : std::strlen(s);
 	std::size_t elen = dot ? std::strlen(dot + 1) : 0;
-	if (nlen > 8)
-		nlen = 8;
-	if (elen > 3)
-		elen = 3;
-	std::memset(name, ' ', 8);
-	std::memset(ext, ' ', 3);
+	if (nlen > aligned_base)
+		nlen = aligned_base;
+	if (elen > aligned_ext)
+		elen = aligned_ext;
+	std::memset(name, ' ', aligned_base);
+	std::memset(ext, ' ', aligned_ext);
 	std::memcpy(name, s, nlen);
 	if (dot)
 		std::memcpy(ext, dot + 1, elen);
 	bool star = false, blank = false;
-	for (int i = 0; i < 8; i++) {
+	for (std::size_t i = 0; i < aligned_base; i++) {
 		if (name[i] == '*')
 			star = true;
 		else if (name[i] == ' ')
@@ -209,23 +246,23 @@ void align(char *s)
 			name[i] = ' ';
 	}
 	star = false;
-	for (int i = 0; i < 3; i++) {
+	for (std::size_t i = 0; i < aligned_ext; i++) {
 		if (ext[i] == '*')
 			star = true;
 		if (star)
 			ext[i] = '?';
 	}
-	for (int i = 0; i < 8; i++)
+	for (std::size_t i = 0; i < aligned_base; i++)
 		s[i] = upcase(name[i]);
-	s[8] = '.';
-	for (int i = 0; i < 3; i++)
-		s[9 + i] = upcase(ext[i]);
-	s[12] = 0;
+	s[aligned_base] = '.';
+	for (std::size_t i = 0; i < aligned_ext; i++)
+		s[aligned_base + 1 + i] = upcase(ext[i]);
+	s[aligned_len] = 0;
 }
 
 int compare(const char *s1, const char *s2)
 {
-	for (int i = 0; i < 12; i++)
+	for (std::size_t i = 0; i < aligned_len; i++)
 		if (s1[i] != s2[i] && s1[i] != '?' && s2[i] != '?')
 			return 0;
 	return 1;
@@ -241,7 +278,7 @@ int recno(const char *s)
 
 bool known(const char *s)
 {
-	if (std::memchr(s, '?', 12))
+	if (std::memchr(s, '?', aligned_len))
 		return recno(s) > 0;
 	if (index_has(s))
 		return true;
@@ -251,18 +288,18 @@ bool known(const char *s)
 	return false;
 }
 
-void format_date(const std::tm &t, char date[9])
+void format_date(const std::tm &t, char date[sizeof(uploadsrec::date)])
 {
 	char s[40];
 	std::snprintf(s, sizeof s, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
-	field_put(date, 9, s, std::strlen(s));
+	field_put(date, sizeof(uploadsrec::date), s, std::strlen(s));
 }
 
 std::string plain_name(const char *aligned)
 {
-	if (std::memchr(aligned, '?', 12))
+	if (std::memchr(aligned, '?', aligned_len))
 		return "";
-	std::string name(aligned, 8), ext(aligned + 9, 3);
+	std::string name(aligned, aligned_base), ext(aligned + aligned_base + 1, aligned_ext);
 	name.erase(name.find_last_not_of(' ') + 1);
 	ext.erase(ext.find_last_not_of(' ') + 1);
 	if (!ext.empty())
@@ -381,20 +418,13 @@ static bool write_all(std::FILE *f, const void *p, std::size_t n)
 	return n == 0 || write_record(f, p, n);
 }
 
-// Replaces the entry file with the state in memory: header, the entries
+// Writes the entry file from the state in memory: header, the entries
 // this run added (the newest first), the old ones, and what followed them
 // but for the records the entries now take. The new file is written beside
-// the old one and renamed over it: a crash leaves either. When that fails,
-// the entries the file does not hold are given up, so that memory and disk
-// agree again.
-static bool replace_entries()
+// the old one and renamed over it: a crash leaves either. False, with err
+// the failed call's reason, when it could not be replaced.
+static bool write_entries(int &err)
 {
-	if (feed.saved == feed.added.size())
-		return true;
-	if (feed.dry) {
-		feed.saved = feed.added.size();   // what a real run would have written by now
-		return true;
-	}
 	uploadsrec h = old_entry(0);
 	h.numbytes = static_cast<uint32_t>(feed.numf);
 	h.daten = feed.added.back().daten;
@@ -403,10 +433,14 @@ static bool replace_entries()
 	std::size_t covered = std::min(rest, feed.added.size() * uploadsrec_len);
 	std::string tmp;
 	std::FILE *f = safe_create(feed.dlpath, tmp);
-	bool ok = f && write_all(f, &h, sizeof h);
-	// The new entries, newest first, go out in large writes.
+	if (!f) {
+		err = errno;
+		return false;
+	}
+	bool ok = write_all(f, &h, sizeof h);
+	// The new entries, newest first, go out in writes of up to 64 KB.
 	std::vector<uploadsrec> chunk;
-	chunk.reserve(std::min<std::size_t>(feed.added.size(), 455));   // 64 KB
+	chunk.reserve(std::min<std::size_t>(feed.added.size(), 65536 / sizeof(uploadsrec)));
 	for (std::size_t i = feed.added.size(); ok && i-- > 0;) {
 		chunk.push_back(feed.added[i]);
 		if (chunk.size() == chunk.capacity() || i == 0) {
@@ -416,20 +450,44 @@ static bool replace_entries()
 	}
 	ok = ok && write_all(f, feed.dlfile.data() + uploadsrec_len, body) &&
 	     write_all(f, feed.dlfile.data() + uploadsrec_len + body + covered, rest - covered);
-	if (f && !ok)
+	if (!ok) {
+		err = errno;
 		safe_abandon(f, tmp);
-	if (!ok || !safe_commit(f, tmp, feed.dlpath)) {
+		return false;
+	}
+	if (!safe_commit(f, tmp, feed.dlpath)) {
+		err = errno;
+		return false;
+	}
+	return true;
+}
+
+// Brings the entry file up to the state in memory. When that fails, the
+// entries the file does not hold are given up, so that memory and disk
+// agree again, and the console says how many of those it showed. A dry run
+// asks whether the replacement could be made.
+static bool replace_entries()
+{
+	if (feed.saved == feed.added.size())
+		return true;
+	int err = 0;
+	if (feed.dry ? !safe_possible(feed.dlpath) : !write_entries(err)) {
+		if (feed.dry)
+			err = errno;
+		int lost = static_cast<int>(feed.added.size() - feed.saved);
 		feed.added.resize(feed.saved);
 		feed.numf = feed.oldf + static_cast<int>(feed.saved);
 		reindex();
-		return trouble("Error writing %s\n", feed.dlname);
+		entry_trouble("Error writing %s\n", err);
+		say("%d of the entries shown above were not added.\n", lost);
+		return false;
 	}
 	feed.saved = feed.added.size();
 	feed.replaced = std::chrono::steady_clock::now();
 	return true;
 }
 
-int upload_file(const char *fn, int dn, const char *desc)
+bool upload_file(const char *fn, int dn, const char *desc)
 {
 	uploadsrec u;
 	std::memset(&u, 0, sizeof u);
@@ -449,27 +507,29 @@ int upload_file(const char *fn, int dn, const char *desc)
 	long long len = listed_length(u.filename, dn);
 	if (len < 0) {
 		if (*desc)
-			std::printf("%s: %s\n", u.filename, desc);
+			std::printf("%s: %s\n", console_text(u.filename).c_str(), console_text(desc).c_str());
 		else
-			std::printf("%s does not exist!\n", u.filename);
-		return 1;
+			std::printf("%s does not exist!\n", console_text(u.filename).c_str());
+		return true;
 	}
 	if (static_cast<unsigned long long>(len) > max_numbytes) {
-		std::printf("%s: too large.\n", u.filename);
-		return 1;
+		std::printf("%s: too large.\n", console_text(u.filename).c_str());
+		return true;
 	}
 	u.numbytes = static_cast<uint32_t>(len);
 	field_put(u.upby, "Sysop #1");
 	field_copy(u.date, feed.date);
 	field_put(u.description, sizeof u.description, desc, std::strlen(desc));
-	std::printf("%s: %4ldk :%s\n", u.filename, static_cast<long>((len + 1023) / 1024), u.description);
+	std::string shown = console_text(u.filename);
+	std::printf("%s: %4ldk :%s\n", shown.c_str(), static_cast<long>((len + 1023) / 1024),
+	            console_text(u.description).c_str());
 	if (!u.description[0]) {
-		std::printf("%s: no description, not added.\n", u.filename);
-		return 1;
+		std::printf("%s: no description, not added.\n", shown.c_str());
+		return true;
 	}
-	if (feed.numf >= max_entries) {
-		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", u.filename);
-		return 0;
+	if (feed.numf >= max_dir_entries) {
+		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", shown.c_str());
+		return false;
 	}
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
 	feed.added.push_back(u);
@@ -478,29 +538,32 @@ int upload_file(const char *fn, int dn, const char *desc)
 	// A long import reaches the disk about once a second: a crash loses
 	// no more than that.
 	if (std::chrono::steady_clock::now() - feed.replaced >= std::chrono::milliseconds(feed.commit_ms))
-		return replace_entries() ? 1 : 0;
-	return 1;
+		return replace_entries();
+	return true;
 }
 
-int maybe_upload(const char *fn, int dn, const char *desc)
+bool maybe_upload(const char *fn, int dn, const char *desc)
 {
-	std::vector<char> s(std::strlen(fn) + 13, 0);
+	std::vector<char> s(std::strlen(fn) + aligned_len + 1, 0);
 	std::strcpy(s.data(), fn);
 	align(s.data());
 	if (known(s.data())) {
-		std::printf("%s already in directory.\n", s.data());
-		return 1;
+		std::printf("%s already in directory.\n", console_text(s.data()).c_str());
+		return true;
 	}
 	return upload_file(s.data(), dn, desc);
 }
 
 // The list may be any file that reads as text (a pipe too), not a folder.
+// nullptr, with errno the system's reason, when it will not open.
 static file_ptr open_list(const std::string &path)
 {
 	std::string p = host_find(path);
 	std::error_code ec;
-	if (p.empty() || std::filesystem::is_directory(p, ec))
+	if (p.empty() || std::filesystem::is_directory(p, ec)) {
+		errno = p.empty() ? ENOENT : EISDIR;
 		return nullptr;
+	}
 	return file_ptr(file_open(p, "rb"));
 }
 
@@ -514,13 +577,13 @@ int upload_files(int dn, int type)
 	std::string listname = field_str(feed.directories[dn].path) + "FILES.BBS";
 	file_ptr list = open_list(host_path(field_str(feed.directories[dn].path), "FILES.BBS"));
 	if (!list) {
-		feed.status = fail(exit_trouble, "%s not found!\n\n", listname.c_str());
-		host_drive_hint(field_str(feed.directories[dn].path));
+		feed.status = fail_file(exit_trouble, "%s not found!\n\n", listname, errno,
+		                        field_str(feed.directories[dn].path));
 		return feed.status;
 	}
 	char line[list_piece + 1];
 	std::string fn, desc;
-	int got = 0;
+	int got = 0, err = 0;
 	bool cut = false;
 	// An interrupt ends the import after the line in hand, or breaks off a
 	// read that waits for more of the list.
@@ -531,6 +594,7 @@ int upload_files(int dn, int type)
 		}
 		got = read_piece(list.get(), line);
 		if (got <= 0) {
+			err = errno;
 			cut = got < 0 && interrupted();
 			break;
 		}
@@ -539,7 +603,7 @@ int upload_files(int dn, int type)
 	}
 	replace_entries();
 	if (got < 0 && !cut)
-		trouble("Error reading %s\n", listname);
+		feed.status = fail_file(exit_trouble, "Error reading %s\n", listname, err);
 	feed.cut = cut;
 	if (cut && feed.dry)
 		feed.status = fail(exit_trouble, "Interrupted: nothing was written.\n");
@@ -548,50 +612,93 @@ int upload_files(int dn, int type)
 	return feed.status;
 }
 
+// Loads CONFIG.DAT from the current folder; a short one leaves the rest
+// of syscfg zero.
+static bool load_config()
+{
+	const std::string name = "CONFIG.DAT";
+	int err;
+	file_ptr f = open_as_host(name, err);
+	if (!f) {
+		fail_file(exit_trouble, "%s NOT FOUND.\nRun from your BBS main directory!\n\n", name, err);
+		not_writable_note(name, name);
+		return false;
+	}
+	long got = read_some(f.get(), &feed.syscfg, sizeof feed.syscfg);
+	if (got < 0) {
+		fail_file(exit_trouble, "Error reading %s\n", name, errno);
+		return false;
+	}
+	if (got < static_cast<long>(sizeof feed.syscfg))
+		note("(CONFIG.DAT has %ld bytes, not %d: the rest is taken as zero)\n", got,
+		     static_cast<int>(sizeof feed.syscfg));
+	return true;
+}
+
 // Loads DIRS.DAT's whole records into the directory table.
 static bool load_dirs(const std::string &datadir)
 {
-	std::string name = datadir + "DIRS.DAT";
-	file_ptr f(host_open(host_path(datadir, "DIRS.DAT"), feed.dry ? "rb" : "r+b"));
+	std::string name = datadir + "DIRS.DAT", path = host_path(datadir, "DIRS.DAT");
+	int err;
+	file_ptr f = open_as_host(path, err);
 	if (!f) {
-		fail(exit_trouble, "%s NOT FOUND.\n", name.c_str());
-		host_drive_hint(datadir);
+		fail_file(exit_trouble, "%s NOT FOUND.\n", name, err, datadir);
+		not_writable_note(name, path);
 		return false;
 	}
 	long long len = file_length(f.get());
 	if (len < 0) {
-		fail(exit_trouble, "Error reading %s\n", name.c_str());
+		fail_file(exit_trouble, "Error reading %s\n", name, errno);
 		return false;
 	}
-	feed.num_dirs = static_cast<int>(len / directoryrec_len);
-	feed.directories.resize(static_cast<std::size_t>(feed.num_dirs));
-	if (!read_at(f.get(), 0, feed.directories.data(), feed.directories.size() * directoryrec_len)) {
-		fail(exit_trouble, "Error reading %s\n", name.c_str());
+	feed.directories.resize(static_cast<std::size_t>(len) / sizeof(directoryrec));
+	if (!read_at(f.get(), 0, feed.directories.data(), feed.directories.size() * sizeof(directoryrec))) {
+		fail_file(exit_trouble, "Error reading %s\n", name, errno);
 		return false;
 	}
 	return true;
+}
+
+// The usage text, and why the directory number was refused.
+static int usage(bool number_given)
+{
+	std::fputs(usage_line, stdout);
+	std::fputs(usage_body, stdout);
+	if (number_given && num_dirs() > 1)
+		note("(DIRS.DAT holds directories 1 to %d)\n", num_dirs() - 1);
+	else if (number_given)
+		note("(DIRS.DAT holds no directory from 1 on)\n");
+	return exit_trouble;
+}
+
+// A word that the host reads as a number: text that does not start with
+// one reads as 0.
+static bool reads_as_number(const std::string &word)
+{
+	char *end;
+	std::strtol(word.c_str(), &end, 10);
+	return end != word.c_str();
 }
 
 // The run once the command line is read: operands are the directory number
 // and the format, as the host reads them.
 static int dirfeed_run(const std::vector<std::string> &operands)
 {
-	if (host_load("CONFIG.DAT", feed.dry ? "rb" : "r+b", &feed.syscfg, sizeof feed.syscfg) < 0)
-		return fail(exit_trouble, "%s NOT FOUND.\nRun from your BBS main directory!\n\n", "CONFIG.DAT");
-	if (!load_dirs(field_str(feed.syscfg.datadir)))
+	if (!load_config() || !load_dirs(field_str(feed.syscfg.datadir)))
 		return exit_trouble;
-	long dn = operands.size() >= 2 ? std::strtol(operands[0].c_str(), nullptr, 10) : 0;
-	if (operands.size() < 2 || dn < 1 || dn > feed.num_dirs - 1) {
-		std::fputs(usage_text, stdout);
-		return exit_trouble;
-	}
-	feed.listdn = static_cast<int>(dn);
+	if (operands.size() < 2)
+		return usage(false);
+	long dn = std::strtol(operands[0].c_str(), nullptr, 10);
+	if (dn < 1 || dn > num_dirs() - 1)
+		return usage(true);
+	int listdn = static_cast<int>(dn);
 	long type = std::strtol(operands[1].c_str(), nullptr, 10);
-	if (type == 1 || type == 2)
-		feed.filestype = static_cast<int>(type);
-	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", feed.listdn,
-	            field_str(feed.directories[feed.listdn].name).c_str());
-	return upload_files(feed.listdn, feed.filestype);
+	int filestype = type == 1 || type == 2 ? static_cast<int>(type) : 0;
+	if (!reads_as_number(operands[1]))
+		note("(format '%s' is taken as 0)\n", operands[1].c_str());
+	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", listdn,
+	            console_text(field_str(feed.directories[listdn].name)).c_str());
+	return upload_files(listdn, filestype);
 }
 
 enum { opt_dry_run, opt_drive };
@@ -604,8 +711,8 @@ static const std::string help_head =
 	            "Imports the FILES.BBS list of a file directory into its entry file: every\n"
 	            "listed file that is in the directory's folder and not yet in the directory\n"
 	            "gets an entry. Run it from the BBS's main folder, where CONFIG.DAT lies,\n"
-	            "never while the BBS is running.\n") +
-	usage_text;
+	            "never while the BBS is running.\n\n") +
+	usage_body;
 static const cmd_tool tool = {
 	"dirfeed", options, true, exit_trouble, help_head.c_str(),
 	R"(Exit status: 0 when the whole list was read; 1 when the run failed or was
@@ -623,7 +730,7 @@ static int dirfeed_go(const cmd_result &cmd)
 	int status = dirfeed_run(cmd.operands);
 	if (feed.dry && !feed.cut)
 		std::printf("Dry run: nothing was written.\n");
-	return status;
+	return console_finish_job(status);
 }
 
 int dirfeed_main(int argc, char **argv)

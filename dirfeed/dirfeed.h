@@ -24,18 +24,23 @@
 #include <vector>
 
 enum {
-	max_entries = 32767,         // numf is a 16-bit signed count on the host
 	list_piece = 249,            // the host reads FILES.BBS in pieces this long
 };
+
+// The aligned name, as an entry's filename holds it: the name part, a dot,
+// the extension, blank-padded.
+enum : std::size_t {
+	aligned_base = 8,
+	aligned_ext = 3,
+	aligned_len = aligned_base + 1 + aligned_ext,
+};
+static_assert(aligned_len == sizeof(uploadsrec::filename) - 1);
 
 // The whole state of a run. It starts as zero; dirfeed_main starts a run
 // by assigning a fresh value.
 struct dirfeed_state {
 	configrec syscfg;                       // CONFIG.DAT as read
 	std::vector<directoryrec> directories;  // DIRS.DAT's whole records
-	int num_dirs;                           // their number
-	int listdn;                             // the directory being imported into
-	int filestype;                          // words skipped after the name: 0, 1 or 2
 
 	std::string dlname;                     // the entry file as the host names it, for messages
 	std::string dlpath;                     // its spelling on disk
@@ -48,10 +53,10 @@ struct dirfeed_state {
 	std::vector<int> index;                 // hash slots of the entries whose names hold no
 	                                        // "?": 0 free, k > 0 old entry k, k < 0 added[-k - 1]
 	std::size_t indexed;                    // the slots taken
-	std::vector<std::string> wild;          // the 12 name bytes of the entries with "?"
+	std::vector<std::string> wild;          // the names of the entries that hold "?"
 	std::chrono::steady_clock::time_point replaced;  // the last replacement, or the run's start
 	std::time_t dated;                      // the second that date was formatted for
-	char date[9];                           // the local date then, MM/DD/YY
+	char date[sizeof(uploadsrec::date)];     // the local date then, MM/DD/YY
 	long commit_ms;                         // the file is replaced at least this often
 
 	std::string listfolder;                 // the folder whose listing is in listing
@@ -67,15 +72,24 @@ struct dirfeed_state {
 
 extern dirfeed_state feed;
 
+// The number of directories in the table.
+inline int num_dirs()
+{
+	return static_cast<int>(feed.directories.size());
+}
+
 // Opens (creating it when missing) the entry file of directory dn and
-// loads it; false after a message when it cannot be used. A dry run opens
-// it for reading only, and takes a missing or too short one as empty.
+// loads it into the run's fresh state; false after a message when it
+// cannot be used. A dry run opens it for reading only, and takes a missing
+// or too short one as empty once it has checked that the real run could
+// make it.
 bool dliscan1(int dn);
 
 char upcase(char ch);
-// Rewrites s (at least 13 bytes) into its aligned 12-character form.
+// Rewrites s (at least aligned_len + 1 bytes) into its aligned form.
 void align(char *s);
-// 1 when the first 12 characters of s1 and s2 match, "?" matching anything.
+// 1 when the first aligned_len characters of s1 and s2 match, "?" matching
+// anything.
 int compare(const char *s1, const char *s2);
 // Record number (1 to numf) of the newest entry matching s, or -1.
 int recno(const char *s);
@@ -86,7 +100,7 @@ bool known(const char *s);
 const uploadsrec &entry(int k);
 
 // The entry's date field for the local time t: MM/DD/YY.
-void format_date(const std::tm &t, char date[9]);
+void format_date(const std::tm &t, char date[sizeof(uploadsrec::date)]);
 // The file an aligned name stands for; "" for a wildcard or blank name.
 std::string plain_name(const char *aligned);
 
@@ -100,9 +114,17 @@ int read_piece(std::FILE *f, char *buf);
 // of the format; false when the line is to be skipped without a message.
 bool split_line(const char *line, int type, std::string &fn, std::string &desc);
 
+// Imports the FILES.BBS of directory dn, skipping type words after each
+// name; returns the run's exit status.
 int upload_files(int dn, int type);
-int maybe_upload(const char *fn, int dn, const char *desc);
-int upload_file(const char *fn, int dn, const char *desc);
+// The steps of one line, a file name fn and its description desc: true to
+// go on with the next line, false to end the import (a replacement of the
+// entry file failed, or the directory is full).
+//   maybe_upload  aligns fn and passes over a name the directory holds;
+//   upload_file   for an aligned fn, measures the file in dn's folder and
+//                 adds its entry.
+bool maybe_upload(const char *fn, int dn, const char *desc);
+bool upload_file(const char *fn, int dn, const char *desc);
 
 // The whole run, the command line read as the program reads it; returns
 // the exit status.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -18,6 +19,13 @@
 #include <mutex>
 #include <random>
 #include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -296,8 +304,8 @@ static const std::string opening = "\nUploading FILES.BBS for #1 - Uploads\n\n";
 static std::string timeless(std::string b)
 {
 	for (std::size_t at = 0; at + uploadsrec_len <= b.size(); at += uploadsrec_len) {
-		std::memset(&b[at + 72], 0, 9);
-		std::memset(&b[at + 136], 0, 4);
+		std::memset(&b[at + offsetof(uploadsrec, date)], 0, sizeof(uploadsrec::date));
+		std::memset(&b[at + offsetof(uploadsrec, daten)], 0, sizeof(uploadsrec::daten));
 	}
 	return b;
 }
@@ -485,6 +493,7 @@ TEST_F(DirfeedRun, ListFormats)
 		std::remove(dirpath().c_str());
 		run_result r = run({"1", c.format});
 		EXPECT_EQ(r.status, 0) << c.format;
+		EXPECT_EQ(r.err, c.format == std::string("x") ? "(format 'x' is taken as 0)\n" : "") << c.format;
 		EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), c.desc) << c.format;
 	}
 }
@@ -504,25 +513,44 @@ TEST_F(DirfeedRun, CommandLine)
 	for (const char *dn : {"0", "26", "-1", "word", "65537", "4294967297"}) {
 		run_result r = run({dn, "1"});
 		EXPECT_EQ(r.out, usage) << dn;
+		EXPECT_EQ(r.err, "(DIRS.DAT holds directories 1 to 25)\n") << dn;
 		EXPECT_EQ(r.status, 1) << dn;
 	}
 	run_result r = run({"1"});
 	EXPECT_EQ(r.out, usage);
+	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 1);
+	put_file(t / "bbs/DATA/DIRS.DAT", bytes_of(make_dir("Sysop", "SYSOP", "")));
+	r = run({"1", "1"});
+	EXPECT_EQ(r.out, usage);
+	EXPECT_EQ(r.err, "(DIRS.DAT holds no directory from 1 on)\n");
+	dirs(26);
 	r = run({"25", "1", "ignored"});
 	EXPECT_EQ(r.out, "\nUploading FILES.BBS for #25 - Area 25\n\n");
+	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(run({" +1", "1"}).status, 0);
+
+	// A short CONFIG.DAT is used as far as it goes, and said to be short.
+	std::string config = read_file(t / "bbs/CONFIG.DAT");
+	put_file(t / "bbs/CONFIG.DAT", config.substr(0, 300));
+	r = run({"25", "1"});
+	EXPECT_EQ(r.out, "\nUploading FILES.BBS for #25 - Area 25\n\n");
+	EXPECT_EQ(r.err, "(CONFIG.DAT has 300 bytes, not 5660: the rest is taken as zero)\n");
+	EXPECT_EQ(r.status, 0);
+	put_file(t / "bbs/CONFIG.DAT", config);
 
 	// The configuration and the directories are loaded before the command
 	// line is looked at.
 	std::remove((t / "bbs/DATA/DIRS.DAT").c_str());
 	r = run({});
 	EXPECT_EQ(r.out, "DATA\\DIRS.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, std::string("dirfeed: DATA\\DIRS.DAT: ") + std::strerror(ENOENT) + "\n");
 	EXPECT_EQ(r.status, 1);
 	std::remove((t / "bbs/CONFIG.DAT").c_str());
 	r = run({});
 	EXPECT_EQ(r.out, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n");
+	EXPECT_EQ(r.err, std::string("dirfeed: CONFIG.DAT: ") + std::strerror(ENOENT) + "\n");
 	EXPECT_EQ(r.status, 1);
 }
 
@@ -582,6 +610,11 @@ TEST_F(DirfeedRun, Options)
 		else
 			EXPECT_EQ(tree_snapshot(t.root), before) << what;
 	}
+	// The help shows one usage, and what the two numbers mean.
+	std::string out = run({"--help"}).out;
+	EXPECT_EQ(out.find("sage:"), out.rfind("sage:")) << out;
+	EXPECT_NE(out.find("[format]    - FILES.BBS format:\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Example:  DIRFEED 25 2\n"), std::string::npos) << out;
 }
 
 // A dry run says line for line what the real run then does, and its
@@ -602,7 +635,7 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	} cases[] = {
 		{"an entry file", {make_upload("OLD     .ARC", "old", 5, 1, "01/01/93")}, false, 0},
 		{"no entry file", {}, true, 0},
-		{"a full directory", std::vector<uploadsrec>(max_entries, make_upload("OLD     .ARC", "x", 1, 1, "01/01/93")),
+		{"a full directory", std::vector<uploadsrec>(max_dir_entries, make_upload("OLD     .ARC", "x", 1, 1, "01/01/93")),
 		 false, 1},
 	};
 	for (const auto &c : cases) {
@@ -618,22 +651,54 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 		EXPECT_EQ(dry.out, real.out + "Dry run: nothing was written.\n") << c.what;
 		EXPECT_NE(real.out.find("NEW     .ZIP"), std::string::npos) << c.what << real.out;
 	}
-	// A tree the run may only read.
+	// As a user who may not write what the real run would write or create,
+	// the dry run fails where the real run fails, with its message, reason
+	// and status; neither run changes anything.
 	SKIP_WITHOUT(drop_privileges);
-	put_file(dirpath(), dir_file({}));
-	std::string real = run({"1", "0"}).out;
-	put_file(dirpath(), dir_file({}));
-	for (const std::string f : {"bbs/CONFIG.DAT", "bbs/DATA/DIRS.DAT", "bbs/DATA/UPLOADS.DIR"})
-		fs::permissions(t / f, fs::perms(0444));
-	fs::permissions(t / "bbs/DATA", fs::perms(0555));
-	std::string before = tree_snapshot(t.root);
 	run_opts nobody;
 	nobody.as_nobody = true;
-	run_result dry = run({"--dry-run", "1", "0"}, nobody);
-	fs::permissions(t / "bbs/DATA", fs::perms(0777));
-	EXPECT_EQ(dry.status, 0);
-	EXPECT_EQ(dry.out, real + "Dry run: nothing was written.\n");
-	EXPECT_EQ(tree_snapshot(t.root), before);
+	const std::string denied = std::strerror(EACCES);
+	struct {
+		const char *ro;            // made read-only for the runs
+		bool missing;              // no entry file
+		std::string fails, err;    // the real run's failure message, standard error
+	} ro_cases[] = {
+		{"bbs/DATA/UPLOADS.DIR", false, opening + "Cannot open DATA\\UPLOADS.DIR\n",
+		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/DATA", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
+		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/DATA", true, opening + "Cannot open DATA\\UPLOADS.DIR\n", "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/DATA/UPLOADS.DIR.$$$", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
+		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/CONFIG.DAT", false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n",
+		 "dirfeed: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n"},
+		{"bbs/DATA/DIRS.DAT", false, "DATA\\DIRS.DAT NOT FOUND.\n",
+		 "dirfeed: DATA\\DIRS.DAT: " + denied + "\n(DATA\\DIRS.DAT is there, but may not be written by this user)\n"},
+	};
+	for (const auto &c : ro_cases) {
+		std::string ro = t / c.ro, what = c.ro + std::string(c.missing ? ", no entry file" : "");
+		put_file(dirpath(), dir_file({}));
+		if (c.missing)
+			std::remove(dirpath().c_str());
+		if (!file_exists(ro))
+			put_file(ro, "left by a killed run");
+		bool folder = fs::is_directory(ro);
+		fs::permissions(ro, fs::perms(folder ? 0555 : 0444));
+		std::string before = tree_snapshot(t.root);
+		run_result real = run({"1", "0"}, nobody);
+		EXPECT_EQ(tree_snapshot(t.root), before) << what;
+		run_result dry = run({"--dry-run", "1", "0"}, nobody);
+		EXPECT_EQ(tree_snapshot(t.root), before) << what;
+		fs::permissions(ro, fs::perms(folder ? 0777 : 0666));
+		if (ro.ends_with(".$$$"))
+			std::remove(ro.c_str());
+		EXPECT_EQ(real.status, 1) << what;
+		EXPECT_TRUE(real.out.ends_with(c.fails)) << what << "\n" << real.out;
+		EXPECT_EQ(real.err, c.err) << what;
+		EXPECT_EQ(dry.status, real.status) << what;
+		EXPECT_EQ(dry.out, real.out + "Dry run: nothing was written.\n") << what;
+		EXPECT_EQ(dry.err, real.err) << what;
+	}
 }
 
 // Folders stored with a drive letter: read through --drive, or found below
@@ -742,16 +807,16 @@ TEST_F(DirfeedRun, EntryFileStates)
 	for (int i = 0; i < 10; i++)
 		recs.push_back(make_upload(("OLD" + std::to_string(i) + "    .ZIP").c_str(), "x", 1, 1, "01/01/93"));
 	std::string old = dir_file(recs);
-	for (int i = 0; i < 136; i++)
+	for (std::size_t i = 0; i < offsetof(uploadsrec, daten); i++)
 		old[i] = static_cast<char>(0x40 + i % 61);   // the host's, never ours
-	old[140] = 3;
+	old[offsetof(uploadsrec, numbytes)] = 3;
 	old += "tail";
 	put_file(dirpath(), old);
 	EXPECT_EQ(run().status, 0);
 	std::string b = dir();
 	ASSERT_EQ(b.size(), old.size());
 	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, 4u);
-	EXPECT_EQ(b.substr(0, 136), old.substr(0, 136));
+	EXPECT_EQ(b.substr(0, offsetof(uploadsrec, daten)), old.substr(0, offsetof(uploadsrec, daten)));
 	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "NEW     .ZIP");
 	EXPECT_EQ(b.substr(2 * uploadsrec_len, 3 * uploadsrec_len), old.substr(uploadsrec_len, 3 * uploadsrec_len));
 	EXPECT_EQ(b.substr(5 * uploadsrec_len), old.substr(5 * uploadsrec_len));
@@ -770,7 +835,7 @@ TEST_F(DirfeedRun, DamagedOrUnusableEntryFile)
 	             {65537, 1, "DATA\\UPLOADS.DIR: bad entry count 65537.\n"}};
 	for (const auto &c : cases) {
 		std::string old = dir_file(std::vector<uploadsrec>(c.records, make_upload("X       .Y  ", "d", 1, 1, "01/01/93")));
-		std::memcpy(&old[140], &c.count, 4);
+		std::memcpy(&old[offsetof(uploadsrec, numbytes)], &c.count, sizeof c.count);
 		put_file(dirpath(), old);
 		run_result r = run();
 		EXPECT_EQ(r.out, opening + c.msg);
@@ -801,7 +866,7 @@ TEST_F(DirfeedRun, ReadOnlyEntryFileCannotBeOpened)
 
 TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 {
-	std::vector<uploadsrec> recs(max_entries - 1, make_upload("OLD     .ZIP", "x", 1, 1, "01/01/93"));
+	std::vector<uploadsrec> recs(max_dir_entries - 1, make_upload("OLD     .ZIP", "x", 1, 1, "01/01/93"));
 	put_file(dirpath(), dir_file(recs));
 	list("huge.iso four gigabytes\nlast.zip fits\nmore.zip does not\nnever.zip read\n");
 	file("LAST.ZIP");
@@ -816,8 +881,8 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 	                           "Directory full: MORE    .ZIP not added.\n");
 	EXPECT_EQ(r.status, 1);
 	std::string b = dir();
-	EXPECT_EQ(b.size(), (max_entries + 1u) * uploadsrec_len);
-	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, +max_entries);
+	EXPECT_EQ(b.size(), (max_dir_entries + 1u) * uploadsrec_len);
+	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, +max_dir_entries);
 	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "LAST    .ZIP");
 }
 
@@ -1003,6 +1068,76 @@ TEST_F(DirfeedRun, ConsoleLinesReachAPipeAsTheyArePrinted)
 	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :first\nB       .ZIP:    1k :second\n");
 }
 
+// Standard output that cannot be written does not stop the import: the
+// run ends with the job's status and says once that its console was lost.
+TEST_F(DirfeedRun, GoesOnWhenStandardOutputFails)
+{
+#ifdef _WIN32
+	GTEST_SKIP() << "Windows has no /dev/full";
+#else
+	list("a.zip one\nb.zip two\n");
+	file("A.ZIP");
+	file("B.ZIP");
+	run_opts o;
+	o.stdout_file = "/dev/full";
+	const std::string lost = "dirfeed: standard output could not be written (";
+	run_result r = run({"1", "0"}, o);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.err.starts_with(lost) && r.err.ends_with("); the run went on\n")) << r.err;
+	EXPECT_EQ(r.err.find(lost), r.err.rfind(lost)) << r.err;
+	EXPECT_EQ(names(), (std::vector<std::string>{"B       .ZIP", "A       .ZIP"}));
+	// A run that fails keeps its status.
+	std::remove((t / "bbs/FILES/FILES.BBS").c_str());
+	r = run({"1", "0"}, o);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(r.err.starts_with(std::string("dirfeed: FILES\\FILES.BBS: ") + std::strerror(ENOENT) + "\n" + lost))
+		<< r.err;
+#endif
+}
+
+// Control bytes from the host's files (a directory's name, the list's
+// names and descriptions) reach a terminal as "?", a pipe and the entry
+// file as they are.
+TEST_F(DirfeedRun, ControlBytesReachATerminalAsQuestionMarks)
+{
+	put_file(t / "bbs/DATA/DIRS.DAT",
+	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                              make_dir("Up\x1b[5mloads", "UPLOADS", "FILES\\")}));
+	list("a.zip \x1b[2Jclear\ngone.zip \x07" "bell\x7f\tand a tab\n");
+	file("A.ZIP");
+	const std::string head = "\nUploading FILES.BBS for #1 - Up\x1b[5mloads\n\n";
+	run_result r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, head + "A       .ZIP:    1k :\x1b[2Jclear\nGONE    .ZIP: \x07" "bell\x7f\tand a tab\n");
+	EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), "\x1b[2Jclear");
+#ifdef _WIN32
+	GTEST_SKIP() << "Windows has no pseudo-terminal to capture";
+#else
+	int master = posix_openpt(O_RDWR | O_NOCTTY);
+	ASSERT_GE(master, 0);
+	ASSERT_EQ(grantpt(master), 0);
+	ASSERT_EQ(unlockpt(master), 0);
+	std::string terminal = ptsname(master);
+	int keep = open(terminal.c_str(), O_RDWR | O_NOCTTY);   // the terminal stays up after the run
+	std::remove(dirpath().c_str());
+	run_opts o;
+	o.stdout_file = terminal;
+	r = run({"1", "0"}, o);
+	std::string seen;
+	char buf[4096];
+	struct pollfd p = {master, POLLIN, 0};
+	for (ssize_t n; poll(&p, 1, 200) > 0 && (n = read(master, buf, sizeof buf)) > 0;)
+		seen.append(buf, static_cast<std::size_t>(n));
+	close(keep);
+	close(master);
+	seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());   // the terminal's line ends
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(seen, "\nUploading FILES.BBS for #1 - Up?[5mloads\n\n"
+	                "A       .ZIP:    1k :?[2Jclear\nGONE    .ZIP: ?bell?\tand a tab\n");
+	EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), "\x1b[2Jclear");
+#endif
+}
+
 // A long run replaces the entry file once its interval has passed since
 // the last replacement, at the next insertion: a run killed after that
 // keeps those entries, one killed before it keeps none. (The test build
@@ -1050,8 +1185,12 @@ TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
 		std::string out;
 		std::vector<std::string> kept;
 	} cases[] = {
-		{"HOSTTOOLS_COMMIT_MS=0", opening + said.substr(0, 3 * 28), {"B       .ZIP", "A       .ZIP"}},
-		{"HOSTTOOLS_COMMIT_MS=1000", opening + said, {}},
+		{"HOSTTOOLS_COMMIT_MS=0", opening + said.substr(0, 3 * 28) + "Error writing DATA\\UPLOADS.DIR\n" +
+		                              "1 of the entries shown above were not added.\n",
+		 {"B       .ZIP", "A       .ZIP"}},
+		{"HOSTTOOLS_COMMIT_MS=1000", opening + said + "Error writing DATA\\UPLOADS.DIR\n" +
+		                                 "4 of the entries shown above were not added.\n",
+		 {}},
 	};
 	for (const auto &c : cases) {
 		put_file(dirpath(), dir_file({}));
@@ -1060,7 +1199,8 @@ TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
 		o.env = {c.interval};
 		run_result r = run_prog(DIRFEED_FAULTY_EXE, {"1", "0"}, t / "bbs", o);
 		EXPECT_EQ(r.status, 1) << c.interval;
-		EXPECT_EQ(r.out, c.out + "Error writing DATA\\UPLOADS.DIR\n") << c.interval;
+		EXPECT_EQ(r.out, c.out) << c.interval;
+		EXPECT_EQ(r.err, std::string("dirfeed: DATA\\UPLOADS.DIR: ") + std::strerror(EFBIG) + "\n") << c.interval;
 		EXPECT_EQ(names(), c.kept) << c.interval;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
 	}
@@ -1097,7 +1237,7 @@ struct DirfeedFault : DirfeedRun {
 		std::size_t all = full.size() / uploadsrec_len - 1, added = all - 1;
 		std::string b = full.substr(0, uploadsrec_len) + full.substr((1 + added - k) * uploadsrec_len);
 		uint32_t count = static_cast<uint32_t>(all - added + k);
-		std::memcpy(&b[140], &count, 4);
+		std::memcpy(&b[offsetof(uploadsrec, numbytes)], &count, sizeof count);
 		return timeless(b);
 	}
 };
@@ -1105,27 +1245,39 @@ struct DirfeedFault : DirfeedRun {
 static const std::string line_a = "A       .ZIP:    2k :first\n", line_old = "OLD     .ZIP already in directory.\n",
                          line_b = "B       .ZIP:    1k :second\n";
 
+// Each failure names its file on standard output and the system's reason
+// on standard error; a replacement that fails says how many of the entries
+// shown it lost.
 TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 {
 	const std::string all = opening + line_a + line_old + line_b;
+	const std::string lost1 = "1 of the entries shown above were not added.\n",
+	                  lost2 = "2 of the entries shown above were not added.\n";
+	const std::string dirs = "DATA\\DIRS.DAT", entries = "DATA\\UPLOADS.DIR", list = "FILES\\FILES.BBS";
 	struct {
 		const char *fault;
 		bool missing;              // the entry file does not exist before the run
 		bool each;                 // the file is replaced after every insertion
 		std::string out;
-		int kept;                  // new entries the entry file holds after it
+		std::string stored;        // the file the reason names
+		int kept;                  // new entries the entry file holds after it; -1: no entry file
 	} cases[] = {
-		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", 0},
-		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", 0},
-		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", 1},
-		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"rename:UPLOADS.DIR", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"write:UPLOADS.DIR.$$$", false, true, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n", 0},
-		{"rename:UPLOADS.DIR:2", false, true, all + "Error writing DATA\\UPLOADS.DIR\n", 1},
-		{"write:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
-		{"close:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", -1},
+		{"read:CONFIG.DAT", false, false, "Error reading CONFIG.DAT\n", "CONFIG.DAT", 0},
+		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", dirs, 0},
+		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", entries, 0},
+		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", list, 1},
+		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"rename:UPLOADS.DIR", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"write:UPLOADS.DIR.$$$", false, true, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n" + lost1,
+		 entries, 0},
+		{"rename:UPLOADS.DIR:2", false, true, all + "Error writing DATA\\UPLOADS.DIR\n" + lost1, entries, 1},
+		// A new entry file's first header goes in as every replacement does.
+		{"write:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
+		{"sync:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
+		{"close:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
+		{"rename:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
 	};
 	ASSERT_EQ(run().status, 0);
 	std::string full = dir();
@@ -1137,12 +1289,13 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		run_result r = faulty(c.fault, failed, c.each ? "HOSTTOOLS_COMMIT_MS=0" : "");
 		EXPECT_NE(failed, "") << c.fault << ": the call was never made";
 		EXPECT_EQ(r.out, c.out) << c.fault;
+		EXPECT_EQ(r.err, "dirfeed: " + c.stored + ": " + std::strerror(EIO) + "\n") << c.fault;
 		EXPECT_EQ(r.status, 1) << c.fault;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << c.fault;
 		if (c.kept >= 0)
 			EXPECT_EQ(timeless(dir()), after_lines(full, static_cast<std::size_t>(c.kept))) << c.fault;
 		else
-			EXPECT_LE(dir().size(), uploadsrec_len) << c.fault;   // a header, or what of it was written
+			EXPECT_FALSE(file_exists(dirpath())) << c.fault;
 	}
 }
 
@@ -1194,10 +1347,12 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 TEST(DirfeedSearch, RecnoNewestFirst)
 {
 	tmptree t;
-	feed = dirfeed_state{};
-	field_put(feed.syscfg.datadir, t.root + "/");
-	feed.directories = {make_dir("Test", "TEST", "")};
-	feed.num_dirs = 1;
+	auto fresh = [&] {
+		feed = dirfeed_state{};
+		field_put(feed.syscfg.datadir, t.root + "/");
+		feed.directories = {make_dir("Test", "TEST", "")};
+	};
+	fresh();
 	put_file(t / "TEST.DIR",
 	         dir_file({make_upload("A       .ZIP", "", 1, 1, ""), make_upload("B       .ARC", "", 1, 1, ""),
 	                   make_upload("A       .ZIP", "", 1, 1, ""), make_upload("C       .ZIP", "", 1, 1, "")}));
@@ -1210,6 +1365,7 @@ TEST(DirfeedSearch, RecnoNewestFirst)
 	EXPECT_EQ(recno("D       .ZIP"), -1);
 
 	put_file(t / "TEST.DIR", "");
+	fresh();
 	ASSERT_TRUE(dliscan1(0));
 	EXPECT_EQ(feed.numf, 0);
 	EXPECT_EQ(recno("????????.???"), -1);

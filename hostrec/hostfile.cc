@@ -4,6 +4,7 @@
 #include "iofault.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -77,6 +78,15 @@ bool file_link(const std::string &from, const std::string &to)
 bool file_writable(const std::string &path)
 {
 	return _access(path.c_str(), 2) == 0;
+}
+
+// A folder's read-only attribute does not keep files from being made in
+// it, and the access lists that do cannot be asked without opening.
+bool folder_writable(const std::string &path)
+{
+	std::size_t slash = path.find_last_of("/\\");
+	std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+	return _access(folder.c_str(), 0) == 0;
 }
 
 void file_keep_attrs(std::FILE *, const std::string &)
@@ -172,6 +182,11 @@ bool file_link(const std::string &from, const std::string &to)
 bool file_writable(const std::string &path)
 {
 	return access(path.c_str(), W_OK) == 0;
+}
+
+bool folder_writable(const std::string &path)
+{
+	return access(folder_of(path).c_str(), W_OK | X_OK) == 0;
 }
 
 // Owner and group are set one at a time, so that a process that may give a
@@ -280,8 +295,11 @@ std::FILE *file_open(const std::string &path, const char *mode)
 std::FILE *host_open(const std::string &path, const char *mode)
 {
 	std::string p = host_find(path);
-	if (p.empty() || !host_is_file(p))
+	if (p.empty() || !host_is_file(p)) {
+		std::error_code ec;
+		errno = p.empty() ? ENOENT : std::filesystem::is_directory(p, ec) ? EISDIR : 0;
 		return nullptr;
+	}
 	return file_open(p, mode);
 }
 
@@ -387,15 +405,33 @@ bool file_replaceable(const std::string &path)
 	return !host_exists(path) || (host_is_file(path) && file_writable(path));
 }
 
+static std::string temp_of(const std::string &path)
+{
+	return path + ".$$$";
+}
+
+bool safe_possible(const std::string &path)
+{
+	return folder_writable(path) && file_replaceable(temp_of(path));
+}
+
+// The removal of a temporary file after a failure keeps the failure's errno.
+static void unlink_keeping_errno(const std::string &tmp)
+{
+	int err = errno;
+	unlink_raw(tmp);
+	errno = err;
+}
+
 std::FILE *safe_create(const std::string &path, std::string &tmp)
 {
-	tmp = path + ".$$$";
+	tmp = temp_of(path);
 	int fd = create_raw(tmp);
 	if (fd < 0)
 		return nullptr;
 	std::FILE *f = stream_raw(fd);
 	if (!f) {
-		unlink_raw(tmp);
+		unlink_keeping_errno(tmp);
 		return nullptr;
 	}
 	if (host_exists(path))
@@ -409,17 +445,26 @@ std::FILE *safe_create(const std::string &path, std::string &tmp)
 bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path)
 {
 	bool ok = file_sync(f) && !std::ferror(f);
-	ok = close_written(f) && ok;
+	int err = errno;
+	if (!close_written(f) && ok) {
+		ok = false;
+		err = errno;
+	}
 	if (ok && host_replace(tmp, path))
 		return true;
+	if (ok)
+		err = errno;
 	unlink_raw(tmp);
+	errno = err;
 	return false;
 }
 
 void safe_abandon(std::FILE *f, const std::string &tmp)
 {
+	int err = errno;
 	file_closer()(f);
 	unlink_raw(tmp);
+	errno = err;
 }
 
 bool stdout_write(const std::string &bytes)

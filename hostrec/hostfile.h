@@ -106,6 +106,11 @@ bool file_writable(const std::string &path);
 // have been opened for writing (a read-only one, a folder) is kept instead.
 bool file_replaceable(const std::string &path);
 
+// True when this process may make, rename and remove entries in the folder
+// that holds path (where the system can tell without trying). Opens
+// nothing; errno says why not.
+bool folder_writable(const std::string &path);
+
 // Gives the open file f the owner, the group and the permission bits of
 // the file at like, as far as the system keeps them and lets this process
 // set them (another owner needs root). A hint: a refusal is not reported.
@@ -130,8 +135,13 @@ void file_created(std::FILE *f, const std::string &path);
 // path is the spelling on disk (host_new), a link already resolved to its
 // target. On failure the commit closes f and removes the temporary file;
 // path keeps its old content. A file with several hard links keeps only
-// the name it is replaced under.
+// the name it is replaced under. After a failure of any of the three,
+// errno is the failed call's.
+//   safe_possible says, opening nothing, whether safe_create and
+//                safe_commit could put a file at path: its folder may be
+//                written, and so may a leftover temporary file.
 std::FILE *safe_create(const std::string &path, std::string &tmp);
+bool safe_possible(const std::string &path);
 bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);
 void safe_abandon(std::FILE *f, const std::string &tmp);
 

@@ -185,6 +185,10 @@ struct uploadsrec {                  // 144 bytes
 	uint32_t numbytes;
 };
 
+// The most entries a .DIR file holds: the host keeps their count as a
+// 16-bit signed number.
+inline constexpr int max_dir_entries = 32767;
+
 // ---- USER.LST, three layouts of 917 bytes -------------------------------
 //
 // The layouts share most fields; they differ in seven stretches. Each layout

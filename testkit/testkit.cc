@@ -136,7 +136,11 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 
 	pid_t pid = fork();
 	if (pid == 0) {
-		dup2(pfd[1], 1);
+		int outfd = pfd[1];
+		if (!opts.stdout_file.empty() &&
+		    (outfd = open(opts.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666)) < 0)
+			_exit(124);
+		dup2(outfd, 1);
 		dup2(efd[1], 2);
 		close(pfd[0]);
 		close(pfd[1]);
@@ -160,6 +164,10 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	}
 	close(pfd[1]);
 	close(efd[1]);
+	if (!opts.stdout_file.empty()) {
+		close(pfd[0]);
+		pfd[0] = -1;
+	}
 	run_result r{-1, "", ""};
 	if (pid < 0) {
 		close(pfd[0]);
@@ -333,6 +341,8 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::drop_privileges) + "\n", ""};
 	if (opts.kill_signal != 9)
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::interrupt) + "\n", ""};
+	if (!opts.stdout_file.empty())
+		return {-1, "run_prog: stdout_file is for POSIX systems only\n", ""};
 
 	char full[4096];
 	DWORD n = GetFullPathNameA(exe.c_str(), sizeof full, full, nullptr);

@@ -20,6 +20,10 @@ struct run_opts {
 	                             // (on Windows: TerminateProcess, status 137)
 	int kill_signal = 9;         // the signal kill_after_us sends (POSIX only;
 	                             // see test_feature::interrupt)
+	std::string stdout_file;     // when set, standard output goes to this path
+	                             // (opened for writing, created or emptied)
+	                             // instead of the pipe, and out stays empty;
+	                             // POSIX only ("/dev/full", a terminal)
 	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
 	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
 	// Called with all the output so far whenever more of it arrives while
