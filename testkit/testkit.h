@@ -22,6 +22,10 @@ struct run_opts {
 	                             // see test_feature::interrupt)
 	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
 	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
+	std::string stdout_file;     // standard output to this file (POSIX only;
+	                             // "/dev/full" for a full disk); out stays empty
+	bool close_stdout = false;   // the reading end of standard output's pipe is
+	                             // closed before the program starts (POSIX only)
 	// Called with all the output so far whenever more of it arrives while
 	// the program runs (on Windows: once, after it ended).
 	std::function<void(const std::string &out)> on_output;
