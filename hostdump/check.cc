@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-// ---- Checking ----------------------------------------------------------------------
-
 void check_file(host_file &h)
 {
 	std::vector<const field_info *> fields;
-	if (!selected(h, *h.layout, fields))
+	if (!selected(h, *h.layout, fields) || !record_there(h))
 		return;
 	show_heading(h);
 	long long problems = 0;
@@ -19,7 +17,8 @@ void check_file(host_file &h)
 		problems++;
 	};
 	if (h.kind == host_kind::config && h.length < static_cast<long long>(configrec_len))
-		problem(std::to_string(h.length) + " bytes, shorter than one whole configrec (5660 bytes)");
+		problem(std::to_string(h.length) + " bytes, shorter than one whole configrec (" +
+		        std::to_string(configrec_len) + " bytes)");
 	if (h.kind == host_kind::qsc && h.trailing)
 		problem(std::to_string(h.length) + " bytes, not a whole number of " +
 		        std::to_string(h.reclen) + "-byte records");
@@ -29,7 +28,8 @@ void check_file(host_file &h)
 	if (h.kind == host_kind::dir && h.records > 0) {
 		long long present = h.records - 1;
 		if (h.count > max_entries)
-			problem("record 0 numbytes: the count " + std::to_string(h.count) + " is above 32767");
+			problem("record 0 numbytes: the count " + std::to_string(h.count) + " is above " +
+			        std::to_string(max_entries));
 		if (h.count > present)
 			problem("record 0 numbytes: the count " + std::to_string(h.count) +
 			        " is above the entries present (" + std::to_string(present) + ")");
@@ -48,7 +48,8 @@ void check_file(host_file &h)
 				if (!std::memchr(h.rec.data() + l.offset, 0, l.size))
 					problem("record " + std::to_string(r) + " " + l.path + ": no NUL in its " +
 					        std::to_string(l.size) + " bytes");
-			maybe_flush();
+			if (!maybe_flush())
+				return;
 		}
 	}
 	if (problems) {

@@ -3,6 +3,8 @@
 #include "fail.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-// ---- Comparing ---------------------------------------------------------------------
 
 // A value of FILE and the value of OTHER it is compared with.
 struct leaf_pair {
@@ -60,7 +60,8 @@ std::vector<leaf_pair> pair_fields(const host_file &a, const std::vector<const f
 		add_leaves(la, *f, 0, f->name);
 		add_leaves(lb, **g, 0, f->name);
 		for (std::size_t i = 0; i < la.size(); i++)
-			pairs.push_back({la[i], lb[i], texts && (across || la[i].size != lb[i].size)});
+			if (leaf_wanted(la[i].path))
+				pairs.push_back({la[i], lb[i], texts && (across || la[i].size != lb[i].size)});
 	}
 	for (const field_info *g : fb)
 		if (std::none_of(fa.begin(), fa.end(),
@@ -120,7 +121,7 @@ bool load_entries(host_file &h, std::vector<unsigned char> &out, long long &n)
 	n = std::max(n, 0LL);
 	out.resize(static_cast<std::size_t>(n) * uploadsrec_len);
 	if (n && !read_at(h.f.get(), uploadsrec_len, out.data(), out.size()))
-		return trouble("Error reading %s\n", h.name);
+		return trouble("Error reading %s\n", h.name, errno);
 	return true;
 }
 
@@ -157,13 +158,15 @@ void diff_dir(host_file &a, host_file &b, long long &records, long long &fields)
 	if (!load_entries(a, ea, na) || !load_entries(b, eb, nb))
 		return;
 	auto key = [](const std::vector<unsigned char> &e, long long i) {
-		return std::string(text_of(e.data() + i * uploadsrec_len, 13));
+		return std::string(text_of(e.data() + i * uploadsrec_len + offsetof(uploadsrec, filename),
+		                           sizeof(uploadsrec::filename)));
 	};
 	std::map<std::string, std::deque<long long>> in_b;
 	for (long long j = 0; j < nb; j++)
 		in_b[key(eb, j)].push_back(j);
 	std::vector<bool> matched(static_cast<std::size_t>(nb));
-	const leaf name_leaf{"filename", 0, 13, field_kind::text};
+	const leaf name_leaf{"filename", offsetof(uploadsrec, filename), sizeof(uploadsrec::filename),
+	                     field_kind::text};
 	for (long long i = 0; i < na; i++) {
 		const unsigned char *ra = ea.data() + i * uploadsrec_len;
 		std::string label = "entry " + shown(ra, name_leaf, false);
@@ -183,7 +186,8 @@ void diff_dir(host_file &a, host_file &b, long long &records, long long &fields)
 		long long n = diff_record(ep, ra, eb.data() + j * uploadsrec_len, label + " changed ");
 		records += n > 0;
 		fields += n;
-		maybe_flush();
+		if (!maybe_flush())
+			return;
 	}
 	for (long long j = 0; j < nb; j++)
 		if (!matched[static_cast<std::size_t>(j)] && wanted(j + 1)) {
@@ -230,7 +234,8 @@ void diff_files(host_file &a, host_file &b)
 			                          "record " + std::to_string(r) + " ");
 			records += n > 0;
 			fields += n;
-			maybe_flush();
+			if (!maybe_flush())
+				return;
 		}
 	}
 	st.out += counted(records, "differing record") + ", " + counted(fields, "differing field") + "\n";

@@ -44,9 +44,12 @@ struct hostdump_state {
 	std::string layout, other_layout, config, type, other;
 	long subs = 0, dirs = 0;     // 0: from CONFIG.DAT
 	long long first = 0, last = LLONG_MAX;
+	bool one_record = false;     // --record: first (== last) must be there
 	std::vector<std::string> fields;
 	bool all = false, json = false, check = false, diff = false;
 	std::string out;             // output not yet written
+	int write_err = 0;           // errno of a failed write of the output;
+	                             // from then on nothing more is written
 	int status = hostdump_ok;
 };
 
@@ -59,13 +62,18 @@ enum { max_entries = 32767 };   // the most a .DIR file's 16-bit count holds
 // Keeps the worst status of the run; returns status.
 int keep_status(int status);
 
-// Writes the output gathered in st.out.
+// Writes the output gathered in st.out; maybe_flush when there is much of
+// it. False once the output could not be written: the run then stops.
 void flush_out();
-void maybe_flush();
+bool maybe_flush();
 
-// Reports trouble with a file, fmt taking its name; the run goes on with
-// the next file and ends with status 2.
-bool trouble(const char *fmt, const std::string &name);
+// Reports trouble with a file, fmt taking its name, followed by the
+// system's reason err (none for 0); the run goes on with the next file and
+// ends with status 2.
+bool trouble(const char *fmt, const std::string &name, int err = 0);
+
+// False (reported) when --record names a record past the end of h.
+bool record_there(const host_file &h);
 
 // ---- Files, records and fields (hostdump.cc) ---------------------------------
 
@@ -79,12 +87,22 @@ std::string counted(long long n, const char *word);
 // are read in order, so only the first of a run seeks.
 bool read_rec(host_file &h, long long r, bool seek);
 
-// The top-level fields that --field names (all without it), in layout
-// order, that lie in the file's records; false when a name is no field.
+// The top-level fields that --field names or names a part of (all without
+// it), in layout order, that lie in the file's records; false (reported)
+// when a name is no value the output shows nor a part of one.
 bool selected(const host_file &h, const record_layout &l, std::vector<const field_info *> &out);
+
+// Whether --field asks for the value at path ("sl[3].ability"): it names
+// it or a part that holds it; every value without --field.
+bool leaf_wanted(const std::string &path);
+
+// Whether --field asks for all of f: it names f, or no --field is given.
+bool whole_field(const field_info &f);
 
 // The values of field f at base, named path, one leaf each.
 void add_leaves(std::vector<leaf> &out, const field_info &f, std::size_t base, const std::string &path);
+
+// The values of fields that --field asks for.
 std::vector<leaf> leaves_of(const std::vector<const field_info *> &fields);
 
 // The first line for a file: what was assumed; the note on a part record.

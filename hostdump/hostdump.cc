@@ -1,12 +1,16 @@
 #include "dump.h"
 
 #include "cmdline.h"
+#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
+#include "hostsignal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -105,13 +109,6 @@ const cmd_tool tool = {
 	"damage was found (--check); 2 trouble.\n",
 };
 
-// A command line that cmd_read accepts but whose options do not go together.
-bool refuse(const char *fault)
-{
-	std::printf("hostdump: %s\nTry 'hostdump --help'.\n", fault);
-	return false;
-}
-
 // ---- File names and types ------------------------------------------------------
 
 std::size_t last_separator(const std::string &path)
@@ -195,9 +192,11 @@ bool find_config(const std::string &name, std::string &path, configrec &cfg, boo
 			return false;
 	}
 	std::memset(&cfg, 0, sizeof cfg);
-	if (!is_file(path) || host_load(host_find(path), "rb", &cfg, sizeof cfg) < 0) {
+	std::string disk = host_find(path);
+	int err = disk.empty() ? ENOENT : !host_is_file(disk) ? EISDIR : 0;
+	if (err || host_load(disk, "rb", &cfg, sizeof cfg) < 0) {
 		bad = true;
-		return trouble("Couldn't open '%s'\n", path);
+		return trouble("Couldn't open '%s'\n", path, err ? err : errno);
 	}
 	return true;
 }
@@ -234,7 +233,7 @@ bool type_users(host_file &h, const std::string &layout, const std::string &type
 			lenwhy = "userreclen of " + cfgpath;
 		} else {
 			lenwhy = "userreclen " + number_text(cfg.userreclen) + " of " + cfgpath +
-			         (cfg.userreclen ? " is no user-record length" : " means 917");
+			         (cfg.userreclen ? " is no user-record length" : " means " + number_text(userrec_len));
 		}
 	} else if (bad) {
 		return false;
@@ -292,13 +291,13 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	h.name = name;
 	std::string disk = host_find(name);
 	if (disk.empty())
-		return trouble("Couldn't open '%s'\n", name);
+		return trouble("Couldn't open '%s'\n", name, ENOENT);
 	if (!host_is_file(disk))
 		return trouble("%s: not a regular file\n", name);
 	h.f.reset(file_open(disk, "rb"));
 	h.length = h.f ? file_length(h.f.get()) : -1;
 	if (h.length < 0)
-		return trouble("Couldn't open '%s'\n", name);
+		return trouble("Couldn't open '%s'\n", name, errno);
 	if (h.length >= four_gib) {
 		flush_out();
 		keep_status(fail(hostdump_trouble, "%s: %lld bytes; no host file reaches 4 GiB\n", name.c_str(),
@@ -330,7 +329,7 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	if (h.kind == host_kind::config) {
 		// One record, read as the tools read it: what a short file lacks is zero.
 		h.records = h.length > 0;
-		h.assumed = h.name + ": configrec, one record of 5660 bytes";
+		h.assumed = h.name + ": configrec, one record of " + number_text(configrec_len) + " bytes";
 		if (h.length < h.reclen)
 			h.assumed += ", " + number_text(h.length) + " of them in the file";
 	} else {
@@ -346,8 +345,8 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	if (h.kind == host_kind::dir && h.records > 0) {
 		unsigned char head[uploadsrec_len];
 		if (!read_at(h.f.get(), 0, head, sizeof head))
-			return trouble("Error reading %s\n", name);
-		std::memcpy(&h.count, head + 140, 4);
+			return trouble("Error reading %s\n", name, errno);
+		std::memcpy(&h.count, head + offsetof(uploadsrec, numbytes), sizeof h.count);
 	}
 	return true;
 }
@@ -403,11 +402,33 @@ void json_value(json_plan &p, std::string &pending, const field_info &f, std::si
 	pending += ']';
 }
 
+// One value that --field names inside a field, under its path as key.
+void json_leaf(json_plan &p, const leaf &l)
+{
+	p.tail += ",\"" + l.path + "\":";
+	p.steps.push_back({p.tail, l.offset, l.size, l.kind, render_style::json});
+	p.tail.clear();
+	if (l.kind == field_kind::real || (st.all && l.kind == field_kind::text)) {
+		p.tail += ",\"" + l.path + (l.kind == field_kind::real ? "_bytes\":" : "_raw\":");
+		p.steps.push_back({p.tail, l.offset, l.size, l.kind, render_style::hex});
+		p.tail.clear();
+	}
+}
+
 json_plan json_plan_of(const std::vector<const field_info *> &fields)
 {
 	json_plan p;
-	for (const field_info *f : fields)
-		json_field(p, p.tail, *f, 0, false);
+	for (const field_info *f : fields) {
+		if (whole_field(*f)) {
+			json_field(p, p.tail, *f, 0, false);
+			continue;
+		}
+		std::vector<leaf> parts;
+		add_leaves(parts, *f, 0, f->name);
+		for (const leaf &l : parts)
+			if (leaf_wanted(l.path))
+				json_leaf(p, l);
+	}
 	p.tail += "}\n";
 	return p;
 }
@@ -416,7 +437,7 @@ void show_json(const json_plan &p, const host_file &h, long long r, const char *
 {
 	st.out += "{\"record\":";
 	st.out += std::to_string(r);
-	st.out += ",\"type\":\"";
+	st.out += ",\"rectype\":\"";
 	st.out += type;
 	st.out += '"';
 	for (const json_step &s : p.steps) {
@@ -457,7 +478,7 @@ void show_people(const std::vector<leaf> &leaves, const std::vector<std::string>
 void show_file(host_file &h)
 {
 	std::vector<const field_info *> fields, head_fields;
-	if (!selected(h, *h.layout, fields) || !selected(h, header_layout(), head_fields))
+	if (!selected(h, *h.layout, fields) || !selected(h, header_layout(), head_fields) || !record_there(h))
 		return;
 	show_heading(h);
 	if (!st.json)
@@ -479,13 +500,16 @@ void show_file(host_file &h)
 		else
 			show_people(leaves, prefix, h, r,
 			            h.kind == host_kind::dir && r > h.count ? ", after the header's count" : "");
-		maybe_flush();
+		if (!maybe_flush())
+			return;
 	}
 }
 
 // ---- The run -----------------------------------------------------------------------
 
-bool take_options(const cmd_result &r)
+// Takes the options into st; the fault of options that do not go
+// together, or nullptr.
+const char *take_options(const cmd_result &r)
 {
 	st.layout = cmd_last(r, opt_layout);
 	st.other_layout = cmd_last(r, opt_other_layout);
@@ -501,7 +525,8 @@ bool take_options(const cmd_result &r)
 		st.subs = static_cast<long>(number(cmd_last(r, opt_subs)));
 	if (cmd_given(r, opt_dirs))
 		st.dirs = static_cast<long>(number(cmd_last(r, opt_dirs)));
-	if (cmd_given(r, opt_record))
+	st.one_record = cmd_given(r, opt_record);
+	if (st.one_record)
 		st.first = st.last = number(cmd_last(r, opt_record));
 	if (cmd_given(r, opt_records)) {
 		const std::string &v = cmd_last(r, opt_records);
@@ -509,18 +534,18 @@ bool take_options(const cmd_result &r)
 		st.last = number(v.substr(v.find('-') + 1));
 	}
 	if (r.operands.empty())
-		return refuse("no FILE given");
+		return "no FILE given";
 	if (st.diff && st.check)
-		return refuse("give --diff or --check, not both");
+		return "give --diff or --check, not both";
 	if (st.json && (st.diff || st.check))
-		return refuse("--json goes with showing records, not with --diff or --check");
+		return "--json goes with showing records, not with --diff or --check";
 	if (st.diff && r.operands.size() != 1)
-		return refuse("--diff compares one FILE with OTHER");
+		return "--diff compares one FILE with OTHER";
 	if (cmd_given(r, opt_record) && cmd_given(r, opt_records))
-		return refuse("give --record or --records, not both");
+		return "give --record or --records, not both";
 	if (cmd_given(r, opt_other_layout) && !st.diff)
-		return refuse("--other-layout goes with --diff");
-	return true;
+		return "--other-layout goes with --diff";
+	return nullptr;
 }
 
 } // namespace
@@ -535,20 +560,33 @@ int keep_status(int status)
 
 void flush_out()
 {
-	std::fwrite(st.out.data(), 1, st.out.size(), stdout);
+	if (!st.write_err && std::fwrite(st.out.data(), 1, st.out.size(), stdout) != st.out.size())
+		st.write_err = errno ? errno : EIO;
 	st.out.clear();
 }
 
-void maybe_flush()
+bool maybe_flush()
 {
 	if (st.out.size() >= (1 << 16))
 		flush_out();
+	return !st.write_err;
 }
 
-bool trouble(const char *fmt, const std::string &name)
+bool trouble(const char *fmt, const std::string &name, int err)
 {
 	flush_out();
 	keep_status(fail(hostdump_trouble, fmt, name.c_str()));
+	say_reason(name, err);
+	return false;
+}
+
+bool record_there(const host_file &h)
+{
+	if (!st.one_record || st.first < h.records)
+		return true;
+	flush_out();
+	keep_status(fail(hostdump_trouble, "%s: no record %lld (the file has %lld records)\n", h.name.c_str(),
+	                 st.first, h.records));
 	return false;
 }
 
@@ -568,22 +606,58 @@ std::string counted(long long n, const char *word)
 bool read_rec(host_file &h, long long r, bool seek)
 {
 	if (seek && !seek_to(h.f.get(), r * h.reclen))
-		return trouble("Error reading %s\n", h.name);
+		return trouble("Error reading %s\n", h.name, errno);
 	bool ok;
 	if (h.kind == host_kind::config)
 		ok = read_some(h.f.get(), h.rec.data(), h.rec.size()) >= 0;
 	else
 		ok = read_record(h.f.get(), h.rec.data(), static_cast<std::size_t>(h.reclen));
-	return ok || trouble("Error reading %s\n", h.name);
+	return ok || trouble("Error reading %s\n", h.name, errno);
 }
 
 // ---- Which fields ----------------------------------------------------------------
+
+// Whether name, as --field gives it, stands for the value at path or for
+// a part that holds it: "sl" and "sl[3]" stand for "sl[3].ability".
+static bool stands_for(const std::string &name, const std::string &path)
+{
+	return path.compare(0, name.size(), name) == 0 &&
+	       (path.size() == name.size() || path[name.size()] == '[' || path[name.size()] == '.');
+}
+
+// Whether name is a value the output of a record of layout l shows, or a
+// part of one.
+static bool shown_in(const record_layout &l, const std::string &name)
+{
+	for (const field_info &f : l.fields) {
+		if (!stands_for(f.name, name))
+			continue;
+		std::vector<leaf> parts;
+		add_leaves(parts, f, 0, f.name);
+		for (const leaf &x : parts)
+			if (stands_for(name, x.path))
+				return true;
+	}
+	return false;
+}
+
+bool leaf_wanted(const std::string &path)
+{
+	return st.fields.empty() || std::any_of(st.fields.begin(), st.fields.end(), [&](const std::string &n) {
+		       return stands_for(n, path);
+	       });
+}
+
+bool whole_field(const field_info &f)
+{
+	return st.fields.empty() || std::find(st.fields.begin(), st.fields.end(), f.name) != st.fields.end();
+}
 
 bool selected(const host_file &h, const record_layout &l, std::vector<const field_info *> &out)
 {
 	out.clear();
 	for (const std::string &name : st.fields)
-		if (!find_field(l, name) && &l != &header_layout()) {
+		if (&l != &header_layout() && !shown_in(l, name)) {
 			flush_out();
 			keep_status(fail(hostdump_trouble, "%s: no field '%s' in a %s record\n", h.name.c_str(),
 			           name.c_str(), l.name));
@@ -591,8 +665,9 @@ bool selected(const host_file &h, const record_layout &l, std::vector<const fiel
 		}
 	for (const field_info &f : l.fields)
 		if (f.offset < static_cast<std::size_t>(h.reclen) &&
-		    (st.fields.empty() ||
-		     std::find(st.fields.begin(), st.fields.end(), f.name) != st.fields.end()))
+		    (st.fields.empty() || std::any_of(st.fields.begin(), st.fields.end(), [&](const std::string &n) {
+			     return stands_for(f.name, n);
+		     })))
 			out.push_back(&f);
 	return true;
 }
@@ -618,9 +693,12 @@ void add_leaves(std::vector<leaf> &out, const field_info &f, std::size_t base, c
 
 std::vector<leaf> leaves_of(const std::vector<const field_info *> &fields)
 {
-	std::vector<leaf> out;
+	std::vector<leaf> all, out;
 	for (const field_info *f : fields)
-		add_leaves(out, *f, 0, f->name);
+		add_leaves(all, *f, 0, f->name);
+	for (leaf &l : all)
+		if (leaf_wanted(l.path))
+			out.push_back(std::move(l));
 	return out;
 }
 
@@ -629,7 +707,7 @@ void show_heading(const host_file &h)
 	if (st.json) {
 		st.out += "{\"file\":";
 		append_json_string(st.out, h.name);
-		st.out += ",\"type\":";
+		st.out += ",\"rectype\":";
 		append_json_string(st.out, h.layout->name);
 		st.out += ",\"record_length\":" + std::to_string(h.reclen) +
 		          ",\"records\":" + std::to_string(h.records) +
@@ -652,8 +730,12 @@ void trailing_note(const host_file &h)
 static int hostdump_go(const cmd_result &r)
 {
 	st = hostdump_state{};
-	if (!take_options(r))
-		return hostdump_trouble;
+	// Standard output is the product: every message goes beside it, and a
+	// reader that went away is a failed write, not the end of the program.
+	report_messages_to_stderr(true);
+	broken_pipe_ignore();
+	if (const char *fault = take_options(r))
+		return cmd_refuse(tool, fault);
 	if (st.diff) {
 		host_file a, b;
 		std::string other_type = kind_of(st.other) == host_kind::none ? (st.type.empty() ? r.operands[0] : st.type)
@@ -664,6 +746,8 @@ static int hostdump_go(const cmd_result &r)
 	} else {
 		for (const std::string &name : r.operands) {
 			host_file h;
+			if (st.write_err)
+				break;
 			if (!open_host(h, name, st.type, st.layout))
 				continue;
 			if (st.check)
@@ -673,8 +757,13 @@ static int hostdump_go(const cmd_result &r)
 		}
 	}
 	flush_out();
-	std::fflush(stdout);
-	return st.status;
+	if (st.write_err) {
+		// Said here, with the failed call's reason, which a later look at
+		// the stream no longer knows.
+		note("%s: error writing standard output: %s\n", report_tool_name(), std::strerror(st.write_err));
+		return hostdump_trouble;
+	}
+	return console_finish_product(st.status, hostdump_trouble);
 }
 
 int hostdump_main(int argc, char **argv)
