@@ -210,6 +210,8 @@ TEST_F(SubrollRun, PrinterDeviceMissing)
 	subs(sample_subs());
 	run_result r = run();
 	EXPECT_EQ(r.out, "Cannot access printer\n");
+	EXPECT_TRUE(r.err.ends_with("(the printer device prn could not be opened; -o FILE writes the page to a file)\n"))
+		<< r.err;
 	EXPECT_EQ(r.status, 1);
 }
 
