@@ -180,11 +180,10 @@ int subroll_run(const std::string &output)
 {
 	sr = subroll_state{};
 	// Where the page is the run's output, every message goes beside it.
-	if (output == "-") {
-		report_messages_to_stderr(true);
+	sr.to_console = output == "-";
+	report_messages_to_stderr(sr.to_console);
+	if (sr.to_console)
 		broken_pipe_ignore();
-		sr.to_console = true;
-	}
 	long got;
 	if (!load("CONFIG.DAT", "CONFIG.DAT", &sr.syscfg, sizeof sr.syscfg, got))
 		return exit_trouble;
