@@ -1,31 +1,25 @@
-#include "hostdump.h"
+#include "dump.h"
 
 #include "cmdline.h"
+#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
+#include "hostsignal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
+hostdump_state st;
+
 namespace {
-
-enum class host_kind { none, config, subs, dirs, dir, qscan, qsc, users };
-
-// One value of a record, shown on a line of its own: a field, an element
-// of an array, or a field of a nested record ("sl[3].ability").
-struct leaf {
-	std::string path;
-	std::size_t offset, size;
-	field_kind kind;
-};
 
 // How to write one record as JSON: each value with the text before it;
 // tail closes the object.
@@ -40,38 +34,8 @@ struct json_plan {
 	std::string tail;
 };
 
-// A host file opened for reading, and what is known of its records.
-struct host_file {
-	std::string name;            // as given, for every message
-	host_kind kind = host_kind::none;
-	const record_layout *layout = nullptr;
-	std::vector<field_info> qsc_fields;  // USER.QSC: its four parts
-	record_layout qsc_layout{};
-	long reclen = 0;             // bytes of one record in the file
-	long long length = 0;
-	long long records = 0;       // whole records; CONFIG.DAT: 1 unless empty
-	long long trailing = 0;      // bytes after the last whole record
-	uint32_t count = 0;          // a .DIR file: its header's numbytes
-	std::string assumed;         // the first line: what was taken, and why
-	std::vector<char> iobuf;     // the stream's buffer, which outlives f
-	file_ptr f;
-	std::vector<unsigned char> rec;  // the record just read (layout size)
-};
-
-struct hostdump_state {
-	std::string layout, other_layout, config, type, other;
-	long subs = 0, dirs = 0;     // 0: from CONFIG.DAT
-	long long first = 0, last = LLONG_MAX;
-	std::vector<std::string> fields;
-	bool all = false, json = false, check = false, diff = false;
-	std::string out;             // output not yet written
-	int status = hostdump_ok;
-};
-
-hostdump_state st;
 
 enum : long long { four_gib = 4LL << 30 };
-enum { max_entries = 32767 };   // the most a .DIR file's 16-bit count holds
 
 // ---- The command line --------------------------------------------------------
 
@@ -145,40 +109,6 @@ const cmd_tool tool = {
 	"damage was found (--check); 2 trouble.\n",
 };
 
-int keep_status(int status)
-{
-	st.status = std::max(st.status, status);
-	return status;
-}
-
-void flush_out()
-{
-	std::fwrite(st.out.data(), 1, st.out.size(), stdout);
-	st.out.clear();
-}
-
-void maybe_flush()
-{
-	if (st.out.size() >= (1 << 16))
-		flush_out();
-}
-
-// Reports trouble with a file, fmt taking its name; the run goes on with
-// the next file and ends with status 2.
-bool trouble(const char *fmt, const std::string &name)
-{
-	flush_out();
-	keep_status(fail(hostdump_trouble, fmt, name.c_str()));
-	return false;
-}
-
-// A command line that cmd_read accepts but whose options do not go together.
-bool refuse(const char *fault)
-{
-	std::printf("hostdump: %s\nTry 'hostdump --help'.\n", fault);
-	return false;
-}
-
 // ---- File names and types ------------------------------------------------------
 
 std::size_t last_separator(const std::string &path)
@@ -239,15 +169,6 @@ const record_layout &user_layout(const std::string &name)
 	return name == "old" ? olduserrec_layout : name == "old2" ? olduserrec2_layout : userrec_layout;
 }
 
-// The two fields a .DIR file's record 0 holds.
-const record_layout &header_layout()
-{
-	static const field_info fields[] = {*find_field(uploadsrec_layout, "daten"),
-	                                    *find_field(uploadsrec_layout, "numbytes")};
-	static const record_layout header{"header", uploadsrec_len, fields};
-	return header;
-}
-
 bool is_file(const std::string &path)
 {
 	std::string disk = host_find(path);
@@ -271,9 +192,11 @@ bool find_config(const std::string &name, std::string &path, configrec &cfg, boo
 			return false;
 	}
 	std::memset(&cfg, 0, sizeof cfg);
-	if (!is_file(path) || host_load(host_find(path), "rb", &cfg, sizeof cfg) < 0) {
+	std::string disk = host_find(path);
+	int err = disk.empty() ? ENOENT : !host_is_file(disk) ? EISDIR : 0;
+	if (err || host_load(disk, "rb", &cfg, sizeof cfg) < 0) {
 		bad = true;
-		return trouble("Couldn't open '%s'\n", path);
+		return trouble("Couldn't open '%s'\n", path, err ? err : errno);
 	}
 	return true;
 }
@@ -281,12 +204,6 @@ bool find_config(const std::string &name, std::string &path, configrec &cfg, boo
 std::string number_text(long long n)
 {
 	return std::to_string(n);
-}
-
-// "1 record", "2 records".
-std::string counted(long long n, const char *word)
-{
-	return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // The user list's layout and record length; false on trouble.
@@ -316,7 +233,7 @@ bool type_users(host_file &h, const std::string &layout, const std::string &type
 			lenwhy = "userreclen of " + cfgpath;
 		} else {
 			lenwhy = "userreclen " + number_text(cfg.userreclen) + " of " + cfgpath +
-			         (cfg.userreclen ? " is no user-record length" : " means 917");
+			         (cfg.userreclen ? " is no user-record length" : " means " + number_text(userrec_len));
 		}
 	} else if (bad) {
 		return false;
@@ -374,13 +291,13 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	h.name = name;
 	std::string disk = host_find(name);
 	if (disk.empty())
-		return trouble("Couldn't open '%s'\n", name);
+		return trouble("Couldn't open '%s'\n", name, ENOENT);
 	if (!host_is_file(disk))
 		return trouble("%s: not a regular file\n", name);
 	h.f.reset(file_open(disk, "rb"));
 	h.length = h.f ? file_length(h.f.get()) : -1;
 	if (h.length < 0)
-		return trouble("Couldn't open '%s'\n", name);
+		return trouble("Couldn't open '%s'\n", name, errno);
 	if (h.length >= four_gib) {
 		flush_out();
 		keep_status(fail(hostdump_trouble, "%s: %lld bytes; no host file reaches 4 GiB\n", name.c_str(),
@@ -412,7 +329,7 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	if (h.kind == host_kind::config) {
 		// One record, read as the tools read it: what a short file lacks is zero.
 		h.records = h.length > 0;
-		h.assumed = h.name + ": configrec, one record of 5660 bytes";
+		h.assumed = h.name + ": configrec, one record of " + number_text(configrec_len) + " bytes";
 		if (h.length < h.reclen)
 			h.assumed += ", " + number_text(h.length) + " of them in the file";
 	} else {
@@ -428,73 +345,10 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 	if (h.kind == host_kind::dir && h.records > 0) {
 		unsigned char head[uploadsrec_len];
 		if (!read_at(h.f.get(), 0, head, sizeof head))
-			return trouble("Error reading %s\n", name);
-		std::memcpy(&h.count, head + 140, 4);
+			return trouble("Error reading %s\n", name, errno);
+		std::memcpy(&h.count, head + offsetof(uploadsrec, numbytes), sizeof h.count);
 	}
 	return true;
-}
-
-// Reads record r into h.rec; false (reported) on a failed read. Records
-// are read in order, so only the first of a run seeks.
-bool read_rec(host_file &h, long long r, bool seek)
-{
-	if (seek && !seek_to(h.f.get(), r * h.reclen))
-		return trouble("Error reading %s\n", h.name);
-	bool ok;
-	if (h.kind == host_kind::config)
-		ok = read_some(h.f.get(), h.rec.data(), h.rec.size()) >= 0;
-	else
-		ok = read_record(h.f.get(), h.rec.data(), static_cast<std::size_t>(h.reclen));
-	return ok || trouble("Error reading %s\n", h.name);
-}
-
-// ---- Which fields ----------------------------------------------------------------
-
-// The top-level fields that --field names (all without it), in layout
-// order, that lie in the file's records; false when a name is no field.
-bool selected(const host_file &h, const record_layout &l, std::vector<const field_info *> &out)
-{
-	out.clear();
-	for (const std::string &name : st.fields)
-		if (!find_field(l, name) && &l != &header_layout()) {
-			flush_out();
-			keep_status(fail(hostdump_trouble, "%s: no field '%s' in a %s record\n", h.name.c_str(),
-			           name.c_str(), l.name));
-			return false;
-		}
-	for (const field_info &f : l.fields)
-		if (f.offset < static_cast<std::size_t>(h.reclen) &&
-		    (st.fields.empty() ||
-		     std::find(st.fields.begin(), st.fields.end(), f.name) != st.fields.end()))
-			out.push_back(&f);
-	return true;
-}
-
-void add_leaves(std::vector<leaf> &out, const field_info &f, std::size_t base, const std::string &path)
-{
-	std::size_t at = base + f.offset;
-	if (f.kind != field_kind::array && f.kind != field_kind::record) {
-		out.push_back({path, at, f.size, f.kind});
-		return;
-	}
-	std::size_t es = element_size(f);
-	for (std::size_t i = 0; i < f.count; i++) {
-		std::string p = f.kind == field_kind::array ? path + "[" + std::to_string(i) + "]" : path;
-		if (f.element == field_kind::record) {
-			for (const field_info &g : f.nested->fields)
-				add_leaves(out, g, at + i * es, p + "." + g.name);
-		} else {
-			out.push_back({p, at + i * es, es, f.element});
-		}
-	}
-}
-
-std::vector<leaf> leaves_of(const std::vector<const field_info *> &fields)
-{
-	std::vector<leaf> out;
-	for (const field_info *f : fields)
-		add_leaves(out, *f, 0, f->name);
-	return out;
 }
 
 // ---- Showing -----------------------------------------------------------------------
@@ -548,11 +402,33 @@ void json_value(json_plan &p, std::string &pending, const field_info &f, std::si
 	pending += ']';
 }
 
+// One value that --field names inside a field, under its path as key.
+void json_leaf(json_plan &p, const leaf &l)
+{
+	p.tail += ",\"" + l.path + "\":";
+	p.steps.push_back({p.tail, l.offset, l.size, l.kind, render_style::json});
+	p.tail.clear();
+	if (l.kind == field_kind::real || (st.all && l.kind == field_kind::text)) {
+		p.tail += ",\"" + l.path + (l.kind == field_kind::real ? "_bytes\":" : "_raw\":");
+		p.steps.push_back({p.tail, l.offset, l.size, l.kind, render_style::hex});
+		p.tail.clear();
+	}
+}
+
 json_plan json_plan_of(const std::vector<const field_info *> &fields)
 {
 	json_plan p;
-	for (const field_info *f : fields)
-		json_field(p, p.tail, *f, 0, false);
+	for (const field_info *f : fields) {
+		if (whole_field(*f)) {
+			json_field(p, p.tail, *f, 0, false);
+			continue;
+		}
+		std::vector<leaf> parts;
+		add_leaves(parts, *f, 0, f->name);
+		for (const leaf &l : parts)
+			if (leaf_wanted(l.path))
+				json_leaf(p, l);
+	}
 	p.tail += "}\n";
 	return p;
 }
@@ -561,7 +437,7 @@ void show_json(const json_plan &p, const host_file &h, long long r, const char *
 {
 	st.out += "{\"record\":";
 	st.out += std::to_string(r);
-	st.out += ",\"type\":\"";
+	st.out += ",\"rectype\":\"";
 	st.out += type;
 	st.out += '"';
 	for (const json_step &s : p.steps) {
@@ -599,35 +475,10 @@ void show_people(const std::vector<leaf> &leaves, const std::vector<std::string>
 	}
 }
 
-void show_heading(const host_file &h)
-{
-	if (st.json) {
-		st.out += "{\"file\":";
-		append_json_string(st.out, h.name);
-		st.out += ",\"type\":";
-		append_json_string(st.out, h.layout->name);
-		st.out += ",\"record_length\":" + std::to_string(h.reclen) +
-		          ",\"records\":" + std::to_string(h.records) +
-		          ",\"trailing\":" + std::to_string(h.trailing) + ",\"assumed\":";
-		append_json_string(st.out, h.assumed);
-		st.out += "}\n";
-		return;
-	}
-	st.out += h.assumed;
-	st.out += '\n';
-}
-
-void trailing_note(const host_file &h)
-{
-	if (h.trailing > 0 && h.kind != host_kind::config)
-		st.out += h.name + ": " + std::to_string(h.trailing) +
-		          " bytes after the last whole record, ignored by the tools\n";
-}
-
 void show_file(host_file &h)
 {
 	std::vector<const field_info *> fields, head_fields;
-	if (!selected(h, *h.layout, fields) || !selected(h, header_layout(), head_fields))
+	if (!selected(h, *h.layout, fields) || !selected(h, header_layout(), head_fields) || !record_there(h))
 		return;
 	show_heading(h);
 	if (!st.json)
@@ -649,292 +500,16 @@ void show_file(host_file &h)
 		else
 			show_people(leaves, prefix, h, r,
 			            h.kind == host_kind::dir && r > h.count ? ", after the header's count" : "");
-		maybe_flush();
-	}
-}
-
-// ---- Comparing ---------------------------------------------------------------------
-
-// A value of FILE and the value of OTHER it is compared with.
-struct leaf_pair {
-	leaf a, b;
-	bool text_only;              // texts of two layouts: compared up to the NUL
-};
-
-std::string join(const std::vector<std::string> &v)
-{
-	std::string s;
-	for (const std::string &x : v)
-		s += (s.empty() ? "" : ", ") + x;
-	return s;
-}
-
-bool same_shape(const field_info &a, const field_info &b)
-{
-	return a.size == b.size && a.kind == b.kind && a.element == b.element && a.count == b.count &&
-	       a.nested == b.nested;
-}
-
-// Pairs the fields of a and b by name; what has no partner, or no partner
-// of its size, is listed once.
-std::vector<leaf_pair> pair_fields(const host_file &a, const std::vector<const field_info *> &fa,
-                                   const host_file &b, const std::vector<const field_info *> &fb)
-{
-	std::vector<leaf_pair> pairs;
-	std::vector<std::string> only_a, only_b, resized;
-	bool across = a.layout->name != std::string_view(b.layout->name);
-	for (const field_info *f : fa) {
-		auto g = std::find_if(fb.begin(), fb.end(), [&](const field_info *x) {
-			return std::string_view(x->name) == f->name;
-		});
-		if (g == fb.end()) {
-			only_a.push_back(f->name);
-			continue;
-		}
-		bool texts = f->element == field_kind::text && (*g)->element == field_kind::text &&
-		             f->count == (*g)->count;
-		if (!same_shape(*f, **g) && !texts) {
-			resized.push_back(std::string(f->name) + " (" + std::to_string(f->size) + " -> " +
-			                  std::to_string((*g)->size) + " bytes)");
-			continue;
-		}
-		std::vector<leaf> la, lb;
-		add_leaves(la, *f, 0, f->name);
-		add_leaves(lb, **g, 0, f->name);
-		for (std::size_t i = 0; i < la.size(); i++)
-			pairs.push_back({la[i], lb[i], texts && (across || la[i].size != lb[i].size)});
-	}
-	for (const field_info *g : fb)
-		if (std::none_of(fa.begin(), fa.end(),
-		                 [&](const field_info *x) { return std::string_view(x->name) == g->name; }))
-			only_b.push_back(g->name);
-	if (!only_a.empty())
-		st.out += "only in " + a.name + " (" + a.layout->name + "): " + join(only_a) + "\n";
-	if (!only_b.empty())
-		st.out += "only in " + b.name + " (" + b.layout->name + "): " + join(only_b) + "\n";
-	if (!resized.empty())
-		st.out += "changed in size: " + join(resized) + "\n";
-	if (!only_a.empty() || !only_b.empty() || !resized.empty())
-		keep_status(hostdump_differ);
-	return pairs;
-}
-
-std::string_view text_of(const unsigned char *p, std::size_t n)
-{
-	const void *nul = std::memchr(p, 0, n);
-	std::size_t len = nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - p) : n;
-	return {reinterpret_cast<const char *>(p), len};
-}
-
-std::string shown(const unsigned char *p, const leaf &l, bool all)
-{
-	std::string s;
-	render_value(s, p + l.offset, l.size, l.kind, render_style::people, all);
-	return s;
-}
-
-// Compares one record of each file, printing a line per differing value
-// after label ("record 12 " or "entry \"X\" changed "); the number of them.
-long long diff_record(const std::vector<leaf_pair> &pairs, const unsigned char *ra,
-                      const unsigned char *rb, const std::string &label)
-{
-	long long n = 0;
-	for (const leaf_pair &p : pairs) {
-		const unsigned char *va = ra + p.a.offset, *vb = rb + p.b.offset;
-		bool same = p.text_only ? text_of(va, p.a.size) == text_of(vb, p.b.size)
-		                        : std::memcmp(va, vb, p.a.size) == 0;
-		if (same)
-			continue;
-		std::string sa = shown(ra, p.a, st.all), sb = shown(rb, p.b, st.all);
-		if (sa == sb)
-			sa = shown(ra, p.a, true), sb = shown(rb, p.b, true);
-		st.out += label + p.a.path + ": " + sa + " -> " + sb + "\n";
-		n++;
-	}
-	return n;
-}
-
-// The entries of a .DIR file that the tools take for entries: records 1
-// to the header's count, at most as many as the file holds.
-bool load_entries(host_file &h, std::vector<unsigned char> &out, long long &n)
-{
-	n = std::min<long long>({h.count, h.records - 1, max_entries});
-	n = std::max(n, 0LL);
-	out.resize(static_cast<std::size_t>(n) * uploadsrec_len);
-	if (n && !read_at(h.f.get(), uploadsrec_len, out.data(), out.size()))
-		return trouble("Error reading %s\n", h.name);
-	return true;
-}
-
-// The headers of two .DIR files, compared as headers; false on trouble.
-bool diff_header(host_file &a, host_file &b, const std::vector<leaf_pair> &pairs, long long &records,
-                 long long &fields)
-{
-	if (a.records > 0 && b.records > 0) {
-		if (!read_rec(a, 0, true) || !read_rec(b, 0, true))
-			return false;
-		long long n = diff_record(pairs, a.rec.data(), b.rec.data(), "header ");
-		records += n > 0;
-		fields += n;
-	} else if (a.records > 0 || b.records > 0) {
-		st.out += "header: only in " + (a.records ? a.name : b.name) + "\n";
-		records++;
-	}
-	return true;
-}
-
-void diff_dir(host_file &a, host_file &b, long long &records, long long &fields)
-{
-	std::vector<const field_info *> ha, fa;
-	selected(a, header_layout(), ha);
-	selected(a, *a.layout, fa);
-	std::vector<leaf_pair> hp = pair_fields(a, ha, b, ha), ep = pair_fields(a, fa, b, fa);
-	// --record and --records narrow to the entries at those places in
-	// either file; a pair is compared when one of its two lies there.
-	auto wanted = [](long long r) { return r >= st.first && r <= st.last; };
-	if (wanted(0) && !diff_header(a, b, hp, records, fields))
-		return;
-	std::vector<unsigned char> ea, eb;
-	long long na, nb;
-	if (!load_entries(a, ea, na) || !load_entries(b, eb, nb))
-		return;
-	auto key = [](const std::vector<unsigned char> &e, long long i) {
-		return std::string(text_of(e.data() + i * uploadsrec_len, 13));
-	};
-	std::map<std::string, std::deque<long long>> in_b;
-	for (long long j = 0; j < nb; j++)
-		in_b[key(eb, j)].push_back(j);
-	std::vector<bool> matched(static_cast<std::size_t>(nb));
-	const leaf name_leaf{"filename", 0, 13, field_kind::text};
-	for (long long i = 0; i < na; i++) {
-		const unsigned char *ra = ea.data() + i * uploadsrec_len;
-		std::string label = "entry " + shown(ra, name_leaf, false);
-		std::deque<long long> &js = in_b[key(ea, i)];
-		if (js.empty()) {
-			if (wanted(i + 1)) {
-				st.out += label + " removed (record " + std::to_string(i + 1) + ")\n";
-				records++;
-			}
-			continue;
-		}
-		long long j = js.front();
-		js.pop_front();
-		matched[static_cast<std::size_t>(j)] = true;
-		if (!wanted(i + 1) && !wanted(j + 1))
-			continue;
-		long long n = diff_record(ep, ra, eb.data() + j * uploadsrec_len, label + " changed ");
-		records += n > 0;
-		fields += n;
-		maybe_flush();
-	}
-	for (long long j = 0; j < nb; j++)
-		if (!matched[static_cast<std::size_t>(j)] && wanted(j + 1)) {
-			st.out += "entry " + shown(eb.data() + j * uploadsrec_len, name_leaf, false) +
-			          " added (record " + std::to_string(j + 1) + ")\n";
-			records++;
-		}
-}
-
-void diff_files(host_file &a, host_file &b)
-{
-	show_heading(a);
-	show_heading(b);
-	trailing_note(a);
-	trailing_note(b);
-	bool users = a.kind == host_kind::users && b.kind == host_kind::users;
-	if (a.kind != b.kind && !users) {
-		flush_out();
-		keep_status(fail(hostdump_trouble, "%s and %s: not files of one type\n", a.name.c_str(),
-		           b.name.c_str()));
-		return;
-	}
-	long long records = 0, fields = 0;
-	if (a.kind == host_kind::dir) {
-		diff_dir(a, b, records, fields);
-	} else {
-		std::vector<const field_info *> fa, fb;
-		if (!selected(a, *a.layout, fa) || !selected(b, *b.layout, fb))
+		if (!maybe_flush())
 			return;
-		std::vector<leaf_pair> pairs = pair_fields(a, fa, b, fb);
-		long long last = std::min(st.last, std::max(a.records, b.records) - 1);
-		for (long long r = st.first; r <= last; r++) {
-			if (r >= a.records || r >= b.records) {
-				st.out += "record " + std::to_string(r) + ": only in " +
-				          (r < a.records ? a.name : b.name) + "\n";
-				records++;
-				continue;
-			}
-			if (!read_rec(a, r, r == st.first) || !read_rec(b, r, r == st.first))
-				return;
-			long long n = diff_record(pairs, a.rec.data(), b.rec.data(),
-			                          "record " + std::to_string(r) + " ");
-			records += n > 0;
-			fields += n;
-			maybe_flush();
-		}
-	}
-	st.out += counted(records, "differing record") + ", " + counted(fields, "differing field") + "\n";
-	if (records || fields)
-		keep_status(hostdump_differ);
-}
-
-// ---- Checking ----------------------------------------------------------------------
-
-void check_file(host_file &h)
-{
-	std::vector<const field_info *> fields;
-	if (!selected(h, *h.layout, fields))
-		return;
-	show_heading(h);
-	long long problems = 0;
-	auto problem = [&](const std::string &what) {
-		st.out += h.name + ": " + what + "\n";
-		problems++;
-	};
-	if (h.kind == host_kind::config && h.length < static_cast<long long>(configrec_len))
-		problem(std::to_string(h.length) + " bytes, shorter than one whole configrec (5660 bytes)");
-	if (h.kind == host_kind::qsc && h.trailing)
-		problem(std::to_string(h.length) + " bytes, not a whole number of " +
-		        std::to_string(h.reclen) + "-byte records");
-	else
-		trailing_note(h);
-	long long first = st.first, last = std::min(st.last, h.records - 1);
-	if (h.kind == host_kind::dir && h.records > 0) {
-		long long present = h.records - 1;
-		if (h.count > max_entries)
-			problem("record 0 numbytes: the count " + std::to_string(h.count) + " is above 32767");
-		if (h.count > present)
-			problem("record 0 numbytes: the count " + std::to_string(h.count) +
-			        " is above the entries present (" + std::to_string(present) + ")");
-		first = std::max(first, 1LL);
-		last = std::min<long long>(last, h.count);
-	}
-	if (h.kind == host_kind::dir || h.kind == host_kind::users) {
-		std::vector<leaf> texts;
-		for (const leaf &l : leaves_of(fields))
-			if (l.kind == field_kind::text)
-				texts.push_back(l);
-		for (long long r = first; r <= last; r++) {
-			if (!read_rec(h, r, r == first))
-				return;
-			for (const leaf &l : texts)
-				if (!std::memchr(h.rec.data() + l.offset, 0, l.size))
-					problem("record " + std::to_string(r) + " " + l.path + ": no NUL in its " +
-					        std::to_string(l.size) + " bytes");
-			maybe_flush();
-		}
-	}
-	if (problems) {
-		st.out += h.name + ": " + counted(problems, "problem") + "\n";
-		keep_status(hostdump_differ);
-	} else {
-		st.out += h.name + ": no damage found\n";
 	}
 }
 
 // ---- The run -----------------------------------------------------------------------
 
-bool take_options(const cmd_result &r)
+// Takes the options into st; the fault of options that do not go
+// together, or nullptr.
+const char *take_options(const cmd_result &r)
 {
 	st.layout = cmd_last(r, opt_layout);
 	st.other_layout = cmd_last(r, opt_other_layout);
@@ -950,7 +525,8 @@ bool take_options(const cmd_result &r)
 		st.subs = static_cast<long>(number(cmd_last(r, opt_subs)));
 	if (cmd_given(r, opt_dirs))
 		st.dirs = static_cast<long>(number(cmd_last(r, opt_dirs)));
-	if (cmd_given(r, opt_record))
+	st.one_record = cmd_given(r, opt_record);
+	if (st.one_record)
 		st.first = st.last = number(cmd_last(r, opt_record));
 	if (cmd_given(r, opt_records)) {
 		const std::string &v = cmd_last(r, opt_records);
@@ -958,27 +534,208 @@ bool take_options(const cmd_result &r)
 		st.last = number(v.substr(v.find('-') + 1));
 	}
 	if (r.operands.empty())
-		return refuse("no FILE given");
+		return "no FILE given";
 	if (st.diff && st.check)
-		return refuse("give --diff or --check, not both");
+		return "give --diff or --check, not both";
 	if (st.json && (st.diff || st.check))
-		return refuse("--json goes with showing records, not with --diff or --check");
+		return "--json goes with showing records, not with --diff or --check";
 	if (st.diff && r.operands.size() != 1)
-		return refuse("--diff compares one FILE with OTHER");
+		return "--diff compares one FILE with OTHER";
 	if (cmd_given(r, opt_record) && cmd_given(r, opt_records))
-		return refuse("give --record or --records, not both");
+		return "give --record or --records, not both";
 	if (cmd_given(r, opt_other_layout) && !st.diff)
-		return refuse("--other-layout goes with --diff");
-	return true;
+		return "--other-layout goes with --diff";
+	return nullptr;
 }
 
 } // namespace
 
+// ---- What the parts of the run share ---------------------------------------------
+
+int keep_status(int status)
+{
+	st.status = std::max(st.status, status);
+	return status;
+}
+
+void flush_out()
+{
+	if (!st.write_err && std::fwrite(st.out.data(), 1, st.out.size(), stdout) != st.out.size())
+		st.write_err = errno ? errno : EIO;
+	st.out.clear();
+}
+
+bool maybe_flush()
+{
+	if (st.out.size() >= (1 << 16))
+		flush_out();
+	return !st.write_err;
+}
+
+bool trouble(const char *fmt, const std::string &name, int err)
+{
+	flush_out();
+	keep_status(fail(hostdump_trouble, fmt, name.c_str()));
+	say_reason(name, err);
+	return false;
+}
+
+bool record_there(const host_file &h)
+{
+	if (!st.one_record || st.first < h.records)
+		return true;
+	flush_out();
+	keep_status(fail(hostdump_trouble, "%s: no record %lld (the file has %lld records)\n", h.name.c_str(),
+	                 st.first, h.records));
+	return false;
+}
+
+const record_layout &header_layout()
+{
+	static const field_info fields[] = {*find_field(uploadsrec_layout, "daten"),
+	                                    *find_field(uploadsrec_layout, "numbytes")};
+	static const record_layout header{"header", uploadsrec_len, fields};
+	return header;
+}
+
+std::string counted(long long n, const char *word)
+{
+	return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+bool read_rec(host_file &h, long long r, bool seek)
+{
+	if (seek && !seek_to(h.f.get(), r * h.reclen))
+		return trouble("Error reading %s\n", h.name, errno);
+	bool ok;
+	if (h.kind == host_kind::config)
+		ok = read_some(h.f.get(), h.rec.data(), h.rec.size()) >= 0;
+	else
+		ok = read_record(h.f.get(), h.rec.data(), static_cast<std::size_t>(h.reclen));
+	return ok || trouble("Error reading %s\n", h.name, errno);
+}
+
+// ---- Which fields ----------------------------------------------------------------
+
+// Whether name, as --field gives it, stands for the value at path or for
+// a part that holds it: "sl" and "sl[3]" stand for "sl[3].ability".
+static bool stands_for(const std::string &name, const std::string &path)
+{
+	return path.compare(0, name.size(), name) == 0 &&
+	       (path.size() == name.size() || path[name.size()] == '[' || path[name.size()] == '.');
+}
+
+// Whether name is a value the output of a record of layout l shows, or a
+// part of one.
+static bool shown_in(const record_layout &l, const std::string &name)
+{
+	for (const field_info &f : l.fields) {
+		if (!stands_for(f.name, name))
+			continue;
+		std::vector<leaf> parts;
+		add_leaves(parts, f, 0, f.name);
+		for (const leaf &x : parts)
+			if (stands_for(name, x.path))
+				return true;
+	}
+	return false;
+}
+
+bool leaf_wanted(const std::string &path)
+{
+	return st.fields.empty() || std::any_of(st.fields.begin(), st.fields.end(), [&](const std::string &n) {
+		       return stands_for(n, path);
+	       });
+}
+
+bool whole_field(const field_info &f)
+{
+	return st.fields.empty() || std::find(st.fields.begin(), st.fields.end(), f.name) != st.fields.end();
+}
+
+bool selected(const host_file &h, const record_layout &l, std::vector<const field_info *> &out)
+{
+	out.clear();
+	for (const std::string &name : st.fields)
+		if (&l != &header_layout() && !shown_in(l, name)) {
+			flush_out();
+			keep_status(fail(hostdump_trouble, "%s: no field '%s' in a %s record\n", h.name.c_str(),
+			           name.c_str(), l.name));
+			return false;
+		}
+	for (const field_info &f : l.fields)
+		if (f.offset < static_cast<std::size_t>(h.reclen) &&
+		    (st.fields.empty() || std::any_of(st.fields.begin(), st.fields.end(), [&](const std::string &n) {
+			     return stands_for(f.name, n);
+		     })))
+			out.push_back(&f);
+	return true;
+}
+
+void add_leaves(std::vector<leaf> &out, const field_info &f, std::size_t base, const std::string &path)
+{
+	std::size_t at = base + f.offset;
+	if (f.kind != field_kind::array && f.kind != field_kind::record) {
+		out.push_back({path, at, f.size, f.kind});
+		return;
+	}
+	std::size_t es = element_size(f);
+	for (std::size_t i = 0; i < f.count; i++) {
+		std::string p = f.kind == field_kind::array ? path + "[" + std::to_string(i) + "]" : path;
+		if (f.element == field_kind::record) {
+			for (const field_info &g : f.nested->fields)
+				add_leaves(out, g, at + i * es, p + "." + g.name);
+		} else {
+			out.push_back({p, at + i * es, es, f.element});
+		}
+	}
+}
+
+std::vector<leaf> leaves_of(const std::vector<const field_info *> &fields)
+{
+	std::vector<leaf> all, out;
+	for (const field_info *f : fields)
+		add_leaves(all, *f, 0, f->name);
+	for (leaf &l : all)
+		if (leaf_wanted(l.path))
+			out.push_back(std::move(l));
+	return out;
+}
+
+void show_heading(const host_file &h)
+{
+	if (st.json) {
+		st.out += "{\"file\":";
+		append_json_string(st.out, h.name);
+		st.out += ",\"rectype\":";
+		append_json_string(st.out, h.layout->name);
+		st.out += ",\"record_length\":" + std::to_string(h.reclen) +
+		          ",\"records\":" + std::to_string(h.records) +
+		          ",\"trailing\":" + std::to_string(h.trailing) + ",\"assumed\":";
+		append_json_string(st.out, h.assumed);
+		st.out += "}\n";
+		return;
+	}
+	st.out += h.assumed;
+	st.out += '\n';
+}
+
+void trailing_note(const host_file &h)
+{
+	if (h.trailing > 0 && h.kind != host_kind::config)
+		st.out += h.name + ": " + std::to_string(h.trailing) +
+		          " bytes after the last whole record, ignored by the tools\n";
+}
+
 static int hostdump_go(const cmd_result &r)
 {
 	st = hostdump_state{};
-	if (!take_options(r))
-		return hostdump_trouble;
+	// Standard output is the product: every message goes beside it, and a
+	// reader that went away is a failed write, not the end of the program.
+	report_messages_to_stderr(true);
+	broken_pipe_ignore();
+	if (const char *fault = take_options(r))
+		return cmd_refuse(tool, fault);
 	if (st.diff) {
 		host_file a, b;
 		std::string other_type = kind_of(st.other) == host_kind::none ? (st.type.empty() ? r.operands[0] : st.type)
@@ -989,6 +746,8 @@ static int hostdump_go(const cmd_result &r)
 	} else {
 		for (const std::string &name : r.operands) {
 			host_file h;
+			if (st.write_err)
+				break;
 			if (!open_host(h, name, st.type, st.layout))
 				continue;
 			if (st.check)
@@ -998,8 +757,13 @@ static int hostdump_go(const cmd_result &r)
 		}
 	}
 	flush_out();
-	std::fflush(stdout);
-	return st.status;
+	if (st.write_err) {
+		// Said here, with the failed call's reason, which a later look at
+		// the stream no longer knows.
+		note("%s: error writing standard output: %s\n", report_tool_name(), std::strerror(st.write_err));
+		return hostdump_trouble;
+	}
+	return console_finish_product(st.status, hostdump_trouble);
 }
 
 int hostdump_main(int argc, char **argv)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -60,7 +62,9 @@ TEST(HostdumpRender, EveryKindInEveryStyle)
 		{std::string("ABC\0xy", 6), k::text, s::hex, false, "\"414243007879\""},
 		{"ABCD", k::text, s::people, false, "\"ABCD\" (no NUL)"},
 		{"ABCD", k::text, s::json, false, "\"ABCD\""},
-		{"a\"\\\x01\x7f\xb0\xc9\xcd\xbb", k::text, s::people, false, "\"a\\\"\\\\\\x01\\x7f░╔═╗\" (no NUL)"},
+		{"a\"\\\x01\x7f\xb0\xc9\xcd\xbb", k::text, s::people, false, "\"a\\\"\\\\x01\\x7f░╔═╗\" (no NUL)"},
+		{std::string("FILES\\SYSOP\\\0", 13), k::text, s::people, false, "\"FILES\\SYSOP\\\""},
+		{std::string("FILES\\SYSOP\\\0", 13), k::text, s::json, false, "\"FILES\\\\SYSOP\\\\\""},
 		{"a\"\\\x01\x7f\xb0\xc9\xcd\xbb", k::text, s::json, false, "\"a\\\"\\\\\\u0001\\u007f░╔═╗\""},
 		{"\xff", k::s8, s::people, false, "-1"},
 		{"\xff", k::u8, s::json, false, "255"},
@@ -247,16 +251,18 @@ TEST_F(HostdumpRun, TextsAndFloatsAsTheBytesHoldThem)
 	                 "  dload_ratio = -inf (00 00 80 ff)\n"
 	                 "  post_ratio = 2.5 (00 00 20 40)\n");
 	r = run({"--json", "DATA/USER.LST", "--layout", "new1", "-f", "gold", "-f", "post_ratio"});
-	EXPECT_EQ(lines_of(r.out).at(1), "{\"record\":0,\"type\":\"userrec\",\"gold\":null,\"gold_bytes\":\"0100807f\","
+	EXPECT_EQ(lines_of(r.out).at(1), "{\"record\":0,\"rectype\":\"userrec\",\"gold\":null,\"gold_bytes\":\"0100807f\","
 	                                 "\"post_ratio\":2.5,\"post_ratio_bytes\":\"00002040\"}");
 	EXPECT_EQ(read_file(t / "DATA/USER.LST"), bytes_of(u));
 }
 
-#ifdef HOSTDUMP_HAVE_JSON
 // --json read back by a JSON parser: every record's fields, by name, with
 // the values the structs hold.
 TEST_F(HostdumpRun, JsonReadsBackAsTheRecords)
 {
+#ifndef HOSTDUMP_HAVE_JSON
+	GTEST_SKIP() << "no JSON parser (nlohmann-json) was found when this test was built";
+#else
 	using nlohmann::json;
 	userrec u;
 	std::string bytes = distinct_record(userrec_layout);
@@ -271,14 +277,14 @@ TEST_F(HostdumpRun, JsonReadsBackAsTheRecords)
 	ASSERT_EQ(lines.size(), 2u) << r.out;
 	json head = json::parse(lines[0]);
 	EXPECT_EQ(head["file"], "DATA/USER.LST");
-	EXPECT_EQ(head["type"], "userrec");
+	EXPECT_EQ(head["rectype"], "userrec");
 	EXPECT_EQ(head["records"], 2);
 	json j = json::parse(lines[1]);
 	std::vector<std::string> keys;
 	for (auto it = j.begin(); it != j.end(); ++it)
 		keys.push_back(it.key());
 	// nlohmann sorts the keys; the order on the line is checked below.
-	EXPECT_TRUE(lines[1].starts_with("{\"record\":1,\"type\":\"userrec\",\"name\":"));
+	EXPECT_TRUE(lines[1].starts_with("{\"record\":1,\"rectype\":\"userrec\",\"name\":"));
 	EXPECT_EQ(j["name"], field_str(u.name));
 	EXPECT_EQ(j["note"], "░▒▓ 50° \"hot\"");
 	std::string raw;
@@ -318,12 +324,12 @@ TEST_F(HostdumpRun, JsonReadsBackAsTheRecords)
 	EXPECT_EQ(r.status, 0);
 	lines = lines_of(r.out);
 	ASSERT_EQ(lines.size(), 5u) << r.out;
-	EXPECT_EQ(json::parse(lines[1]), json::parse(R"({"record":0,"type":"header","daten":5,"numbytes":1})"));
-	EXPECT_EQ(lines[2], "{\"record\":1,\"type\":\"uploadsrec\",\"filename\":\"PKZ204G .EXE\",\"description\":"
+	EXPECT_EQ(json::parse(lines[1]), json::parse(R"({"record":0,"rectype":"header","daten":5,"numbytes":1})"));
+	EXPECT_EQ(lines[2], "{\"record\":1,\"rectype\":\"uploadsrec\",\"filename\":\"PKZ204G .EXE\",\"description\":"
 	                    "\"PKZip 2.04g\",\"date\":\"02/01/93\",\"upby\":\"Sysop #1\",\"filetype\":0,\"numdloads\":0,"
 	                    "\"ownersys\":0,\"ownerusr\":1,\"mask\":0,\"daten\":732067200,\"numbytes\":202574}");
 	EXPECT_EQ(json::parse(lines[4]),
-	          json::parse(R"({"record":0,"type":"qsc","header":[999],"dirs":[4294967295,255],
+	          json::parse(R"({"record":0,"rectype":"qsc","header":[999],"dirs":[4294967295,255],
 	                          "bits":[2147483653],"pointers":[11,22,33]})"));
 
 	// CONFIG.DAT: nested records as objects, arrays of them as arrays.
@@ -338,8 +344,26 @@ TEST_F(HostdumpRun, JsonReadsBackAsTheRecords)
 	EXPECT_EQ(cj["autoval"][9]["restrict"], 0);
 	EXPECT_EQ(cj["aux_number"], 0x12345678);
 	EXPECT_EQ(cj["com_base"][1], 0x3f8);
-}
+
+	// A part of a field that --field names: its path is the key.
+	r = run({"--json", "CONFIG.DAT", "-f", "sl[255].time_per_day", "-f", "systemname", "-f", "arcs[0]"});
+	cj = json::parse(lines_of(r.out).at(1));
+	EXPECT_EQ(cj["sl[255].time_per_day"], +c.sl[255].time_per_day);
+	EXPECT_EQ(cj["systemname"], "The Rusty Modem BBS");
+	EXPECT_EQ(cj["arcs[0].arca"], "pkzip -a %1 %2");
+	EXPECT_EQ(cj.size(), 2 + 1 + 1 + 4u);
 #endif
+}
+
+// The keys a record's line begins with are never the name of a field.
+TEST(HostdumpJson, NoFieldIsNamedAsTheKeysOfALine)
+{
+	for (const record_layout *l : record_layouts())
+		for (const field_info &f : l->fields) {
+			EXPECT_STRNE(f.name, "record") << l->name;
+			EXPECT_STRNE(f.name, "rectype") << l->name;
+		}
+}
 
 // The first line says which layout, record length and geometry were taken,
 // and from where.
@@ -405,11 +429,55 @@ TEST_F(HostdumpRun, RecordsAndFieldsNarrowTheOutput)
 	                 "record 3 (63 bytes)\n"
 	                 "  name = \"DOS Tips and Tricks\"\n"
 	                 "  ar = 1 (0x0001)\n");
-	r = run({"DATA/SUBS.DAT", "--record", "40"});
-	EXPECT_EQ(r.out, "DATA/SUBS.DAT: subboardrec, 63-byte records, 12 records\n");
-	r = run({"DATA/SUBS.DAT", "--field", "nosuch"});
+	// Past the last record: said, and trouble; the next file is still shown.
+	r = run({"DATA/SUBS.DAT", "--record", "12", "-f", "key", "DATA/SUBS.DAT", "--type", "SUBS.DAT"});
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.out, "DATA/SUBS.DAT: no field 'nosuch' in a subboardrec record\n");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "DATA/SUBS.DAT: no record 12 (the file has 12 records)\n"
+	                 "DATA/SUBS.DAT: no record 12 (the file has 12 records)\n");
+	r = run({"--check", "DATA/SUBS.DAT", "--record", "40"});
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "DATA/SUBS.DAT: no record 40 (the file has 12 records)\n");
+	r = run({"DATA/SUBS.DAT", "--records", "11-40", "-f", "key"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "DATA/SUBS.DAT: subboardrec, 63-byte records, 12 records\nrecord 11 (63 bytes)\n  key = 11\n");
+
+	// --field takes every name the output shows, and the parts that hold
+	// them.
+	configrec c = sample_config("FILES\\SYSOP\\", "Test BBS");
+	c.sl[3].ability = 0x81;
+	put("CONFIG.DAT", bytes_of(c));
+	const std::string ability = "  sl[3].ability = 129 (0x00000081)";
+	struct {
+		std::vector<std::string> fields;
+		std::vector<std::string> lines;   // after "record 0 (...)"
+	} cases[] = {
+		{{"sl[3].ability"}, {ability}},
+		{{"datadir", "sl[3]"},
+		 {"  datadir = \"FILES\\SYSOP\\\"", "  sl[3].time_per_day = " + std::to_string(c.sl[3].time_per_day),
+		  "  sl[3].time_per_logon = " + std::to_string(c.sl[3].time_per_logon),
+		  "  sl[3].messages_read = " + std::to_string(c.sl[3].messages_read),
+		  "  sl[3].emails = " + std::to_string(c.sl[3].emails), "  sl[3].posts = " + std::to_string(c.sl[3].posts),
+		  ability}},
+		{{"arcs[1].arca", "comport[4]"},
+		 {"  comport[4] = " + std::to_string(c.comport[4]), "  arcs[1].arca = \"" + field_str(c.arcs[1].arca) + "\""}},
+	};
+	for (const auto &k : cases) {
+		std::vector<std::string> args = {"CONFIG.DAT"};
+		for (const std::string &f : k.fields)
+			args.insert(args.end(), {"-f", f});
+		r = run(args);
+		EXPECT_EQ(r.status, 0) << k.fields[0];
+		std::vector<std::string> lines = lines_of(r.out);
+		ASSERT_GE(lines.size(), 2u) << k.fields[0];
+		EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), k.lines) << k.fields[0];
+	}
+	for (const char *name : {"nosuch", "sl[256]", "sl[3].nosuch", "sl[3", "sl.ability", "datadir[0]"}) {
+		r = run({"CONFIG.DAT", "--field", name});
+		EXPECT_EQ(r.status, 2) << name;
+		EXPECT_EQ(r.out, "") << name;
+		EXPECT_EQ(r.err, std::string("CONFIG.DAT: no field '") + name + "' in a configrec record\n");
+	}
 }
 
 namespace {
@@ -461,7 +529,7 @@ TEST_F(HostdumpDiff, ShowsWhatDiffers)
 		        "record 10: only in A/SUBS.DAT\n"
 		        "record 11: only in A/SUBS.DAT\n"
 		        "2 differing records, 0 differing fields\n"},
-		{{"A/SUBS.DAT", "--diff", "A/DIRS.DAT"}, 2, "Couldn't open 'A/DIRS.DAT'\n"},
+		{{"A/SUBS.DAT", "--diff", "A/DIRS.DAT"}, 2, ""},
 	};
 	for (const auto &c : cases) {
 		run_result r = run(c.args);
@@ -658,22 +726,29 @@ TEST_F(HostdumpRun, FilesThatWillNotDo)
 		{{"DATA/USER.QSC", "--config", "NONE/CONFIG.DAT"}, "Couldn't open 'NONE/CONFIG.DAT'\n"},
 		{{"DATA/FILE.BIN"}, "DATA/FILE.BIN: no host file of this name (give --type)\n"},
 	};
+	// Standard output carries the records: every message goes beside it,
+	// with the system's reason after a call that failed.
+	const std::string missing = std::strerror(ENOENT);
 	for (const auto &c : cases) {
 		run_result r = run(c.args);
 		EXPECT_EQ(r.status, 2) << c.out;
-		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.out, "");
+		std::string why;
+		if (std::string(c.out).starts_with("Couldn't open"))
+			why = "hostdump: " + c.args.back() + ": " + missing + "\n";
+		EXPECT_EQ(r.err, c.out + why);
 	}
 	// A file that will not do is reported; the others are still shown.
 	run_result r = run({"--check", "DATA/NONE.DAT", "DATA/DIRS.DAT"});
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.out, "Couldn't open 'DATA/NONE.DAT'\n"
-	                 "DATA/DIRS.DAT: directoryrec, 141-byte records, 1 record\n"
+	EXPECT_EQ(r.out, "DATA/DIRS.DAT: directoryrec, 141-byte records, 1 record\n"
 	                 "DATA/DIRS.DAT: no damage found\n");
+	EXPECT_EQ(r.err, "Couldn't open 'DATA/NONE.DAT'\nhostdump: DATA/NONE.DAT: " + missing + "\n");
 	// 4 GiB: more than any host file, refused before a byte is read.
 	std::filesystem::resize_file(t / "DATA/FILE.BIN", 4LL << 30);
 	r = run({"--type", "SUBS.DAT", "DATA/FILE.BIN"});
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.out, "DATA/FILE.BIN: 4294967296 bytes; no host file reaches 4 GiB\n");
+	EXPECT_EQ(r.err, "DATA/FILE.BIN: 4294967296 bytes; no host file reaches 4 GiB\n");
 }
 
 // A read that fails part way: what was read is shown, then the failure.
@@ -690,9 +765,58 @@ TEST_F(HostdumpRun, AFailedReadIsReported)
 	                          "  name = \"General Discussion\"\n"
 	                          "record 1 (63 bytes)\n"
 	                          "  name = \"Sysop Announcements\"\n";
-	EXPECT_TRUE(r.out.starts_with(shown + "Error reading DATA/SUBS.DAT\n")) << r.out;
+	EXPECT_TRUE(r.out.starts_with(shown + "DATA/SUBS.DAT: subboardrec")) << r.out;
+	EXPECT_EQ(r.err, std::string("Error reading DATA/SUBS.DAT\nhostdump: DATA/SUBS.DAT: ") + std::strerror(EIO) + "\n");
 	// The next file is shown whole.
-	EXPECT_EQ(lines_of(r.out).size(), 6 + 1 + 12 * 2);
+	EXPECT_EQ(lines_of(r.out).size(), 5 + 1 + 12 * 2);
+}
+
+// The records are the product: a write of them that fails (a full disk,
+// a reader that went away) is the run's trouble, said on standard error.
+TEST_F(HostdumpRun, StandardOutputThatCannotBeWritten)
+{
+	if (missing_feature(test_feature::posix_files))
+		GTEST_SKIP() << "no /dev/full nor a closed pipe for a run's standard output here";
+	put("DATA/SUBS.DAT", records_of(sample_subs()));
+	struct {
+		bool full;
+		int err;
+		std::vector<std::string> args;
+	} cases[] = {
+		{true, ENOSPC, {"DATA/SUBS.DAT"}},
+		{true, ENOSPC, {"--json", "DATA/SUBS.DAT", "DATA/SUBS.DAT"}},
+		{false, EPIPE, {"DATA/SUBS.DAT"}},
+		{false, EPIPE, {"--check", "DATA/SUBS.DAT"}},
+	};
+	for (const auto &c : cases) {
+		run_opts o;
+		if (c.full)
+			o.stdout_file = "/dev/full";
+		else
+			o.close_stdout = true;
+		run_result r = run_prog(HOSTDUMP_EXE, c.args, t.root, o);
+		EXPECT_EQ(r.status, 2) << c.args[0];
+		EXPECT_EQ(r.err, std::string("hostdump: error writing standard output: ") + std::strerror(c.err) + "\n");
+	}
+}
+
+// A terminal gets no control byte of a text: each is shown as \xNN, as
+// in a file or a pipe.
+TEST_F(HostdumpRun, ControlBytesNeverReachATerminal)
+{
+	if (missing_feature(test_feature::posix_files) || !file_exists("/usr/bin/script"))
+		GTEST_SKIP() << "no script(1) here to give the run a terminal";
+	std::vector<subboardrec> subs = {make_sub("Red \x1b[31mText\x07", 1, 1, 0, 0, 1, 0)};
+	put("DATA/SUBS.DAT", records_of(subs));
+	const std::string line = "  name = \"Red \\x1b[31mText\\x07\"";
+	run_result r = run({"DATA/SUBS.DAT", "-f", "name"});
+	EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
+	r = run_prog("/usr/bin/script",
+	             {"-q", "-e", "-c", std::string("'") + HOSTDUMP_EXE + "' DATA/SUBS.DAT -f name", "/dev/null"}, t.root);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_NE(r.out.find(line + "\r\n"), std::string::npos) << r.out;
+	EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+	EXPECT_EQ(r.out.find('\x07'), std::string::npos);
 }
 
 TEST_F(HostdumpRun, CommandLine)

@@ -29,8 +29,9 @@ struct utf8_char {
 };
 
 // How each byte of a text is written out: for people (control bytes as
-// \xNN) and inside a JSON string (control bytes as \u00NN). Quotes and
-// backslashes are escaped in both, so the quoted text reads back unchanged.
+// \xNN, a quote as \", a backslash as itself, as a DOS path reads) and
+// inside a JSON string (control bytes as \u00NN, quotes and backslashes
+// escaped, so the string reads back unchanged).
 struct char_table {
 	utf8_char plain[256];
 	utf8_char people[256];
@@ -78,10 +79,10 @@ constexpr char_table make_table()
 		t.plain[c] = plain;
 		t.people[c] = control ? escaped("\\x", b) : plain;
 		t.json[c] = control ? escaped("\\u00", b) : plain;
-		if (c == '"' || c == '\\') {
-			t.people[c] = {{'\\', static_cast<char>(c)}, 2};
-			t.json[c] = t.people[c];
-		}
+		if (c == '"' || c == '\\')
+			t.json[c] = {{'\\', static_cast<char>(c)}, 2};
+		if (c == '"')
+			t.people[c] = t.json[c];
 	}
 	return t;
 }

@@ -6,24 +6,34 @@
 
 #ifdef _WIN32
 
-bool print_bytes(const std::string &bytes, const char *)
+const char *print_device()
+{
+	return "prn";
+}
+
+print_outcome print_bytes(const std::string &bytes, const char *)
 {
 	std::FILE *printer = std::fopen("prn", "wb");
 	if (!printer)
-		return false;
+		return {print_outcome::not_started, 0, errno};
 	bool sent = std::fwrite(bytes.data(), 1, bytes.size(), printer) == bytes.size();
-	return std::fclose(printer) == 0 && sent;
+	int err = errno;
+	if (std::fclose(printer) != 0 && sent) {
+		sent = false;
+		err = errno;
+	}
+	return {sent ? print_outcome::printed : print_outcome::cut_short, 0, err};
 }
 
 #else
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char **environ;
 
-// Writes all of bytes to fd; false when the reader has gone or a write fails.
+// Writes all of bytes to fd; false when the reader has gone or a write
+// fails, errno then saying why.
 static bool write_all(int fd, const std::string &bytes)
 {
 	for (std::size_t done = 0; done < bytes.size();) {
@@ -37,17 +47,22 @@ static bool write_all(int fd, const std::string &bytes)
 	return true;
 }
 
-bool print_bytes(const std::string &bytes, const char *command)
+const char *print_device()
+{
+	return nullptr;
+}
+
+print_outcome print_bytes(const std::string &bytes, const char *command)
 {
 	int p[2];
 	if (pipe(p) != 0)
-		return false;
+		return {print_outcome::not_started, 0, errno};
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_adddup2(&fa, p[0], 0);
 	posix_spawn_file_actions_addclose(&fa, p[0]);
 	posix_spawn_file_actions_addclose(&fa, p[1]);
-	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_adddup2(&fa, 2, 1);
 	std::string cmd = command;
 	char *argv[] = {cmd.data(), nullptr};
 	pid_t pid;
@@ -56,18 +71,24 @@ bool print_bytes(const std::string &bytes, const char *command)
 	close(p[0]);
 	if (err != 0) {
 		close(p[1]);
-		return false;
+		return {print_outcome::not_started, 0, err};
 	}
 	// A print command that quits early must not kill us with SIGPIPE.
 	void (*old)(int) = std::signal(SIGPIPE, SIG_IGN);
 	bool sent = write_all(p[1], bytes);
+	int write_err = errno;
 	close(p[1]);
 	std::signal(SIGPIPE, old);
 	int st;
 	while (waitpid(pid, &st, 0) < 0)
 		if (errno != EINTR)
-			return false;
-	return sent && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+			return {print_outcome::cut_short, 0, errno};
+	int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	if (status != 0)
+		return {print_outcome::ended_badly, status, 0};
+	if (!sent)
+		return {print_outcome::cut_short, 0, write_err};
+	return {print_outcome::printed, 0, 0};
 }
 
 #endif

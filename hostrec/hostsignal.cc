@@ -23,6 +23,10 @@ void interrupts_catch()
 		std::signal(sig, note);
 }
 
+void broken_pipe_ignore()
+{
+}
+
 #else
 
 #include <signal.h>
@@ -41,6 +45,11 @@ void interrupts_catch()
 	sa.sa_flags = 0;            // no SA_RESTART: a waiting read returns
 	for (int sig : {SIGINT, SIGTERM, SIGHUP})
 		sigaction(sig, &sa, nullptr);
+	std::signal(SIGPIPE, SIG_IGN);
+}
+
+void broken_pipe_ignore()
+{
 	std::signal(SIGPIPE, SIG_IGN);
 }
 

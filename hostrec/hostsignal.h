@@ -16,4 +16,10 @@ void interrupts_catch();
 // The first signal noted since interrupts_catch(), or 0.
 int interrupted();
 
+// Only SIGPIPE is ignored from now on, for a run whose standard output is
+// its product: a write to a reader that went away then fails (EPIPE) and is
+// reported, where the signal would end the program without a word. Nothing
+// where there is no such signal.
+void broken_pipe_ignore();
+
 #endif

@@ -6,9 +6,13 @@
 #include "hostfile.h"
 #include "hostpath.h"
 #include "hostprint.h"
+#include "hostsignal.h"
 #include "textfield.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #ifndef SUBROLL_PRINTER
 #define SUBROLL_PRINTER "lp"
@@ -44,6 +48,8 @@ std::string base_row(int i, const subboardrec &sub)
 	ar_text(sub.ar, s2);
 	std::string name = field_str(sub.name);
 	int n = spaces(name.c_str());
+	if (sr.to_console)
+		name = console_text(name);
 	int c = static_cast<unsigned char>(sub.key + 65);
 	int readsl = sub.readsl, postsl = sub.postsl, age = sub.age, maxmsgs = sub.maxmsgs;
 	char s[512];
@@ -58,7 +64,8 @@ std::string base_row(int i, const subboardrec &sub)
 
 std::string listing()
 {
-	std::string page = "Message base listing for " + field_str(sr.syscfg.systemname) + "\n\n";
+	std::string title = field_str(sr.syscfg.systemname);
+	std::string page = "Message base listing for " + (sr.to_console ? console_text(title) : title) + "\n\n";
 	page += "Base  ReadSL  PostSL AR Name                                      Age  Max C\r\n";
 	page += "----  ------  ------ -- ----------------------------------------- ---  --- -\r\n";
 	for (int i = 0; i < sr.num_subs; i++)
@@ -80,46 +87,131 @@ static std::string dos_text(const std::string &text)
 	return out;
 }
 
-// The page in place of the file at path, or on standard output for "-".
-// A file is written beside the old one and renamed over it only when
-// complete, so a failure leaves the old file, or none, and no part page.
-static bool write_page(const std::string &bytes, const std::string &path)
+// Why path may not be replaced (file_replaceable said no), as an errno.
+static int not_replaceable(const std::string &path)
 {
-	if (path == "-")
-		return stdout_write(bytes);
+	if (host_is_file(path))
+		return file_writable(path) ? EACCES : errno;
+	std::error_code ec;
+	return std::filesystem::is_directory(path, ec) ? EISDIR : EEXIST;
+}
+
+// The page in place of the file at path: written beside the old one and
+// renamed over it only when complete, so a failure leaves the old file, or
+// none, and no part page. 0, or the errno of the step that failed.
+static int write_page(const std::string &bytes, const std::string &path)
+{
 	std::string target = host_target(path), tmp;
 	if (!file_replaceable(target))
-		return false;
+		return not_replaceable(target);
 	std::FILE *f = safe_create(target, tmp);
 	if (!f)
-		return false;
+		return errno;
 	if (!write_record(f, bytes.data(), bytes.size())) {
+		int err = errno;
 		safe_abandon(f, tmp);
+		return err;
+	}
+	return safe_commit(f, tmp, target) ? 0 : errno;
+}
+
+// The page as the product of the run, on standard output.
+static int write_stdout(const std::string &bytes)
+{
+	if (!stdout_write(bytes)) {
+		// Said here, with the failed call's reason, which a later look at
+		// the stream no longer knows.
+		note("%s: error writing standard output: %s\n", report_tool_name(), std::strerror(errno));
+		return exit_trouble;
+	}
+	return console_finish_product(exit_ok, exit_trouble);
+}
+
+// What the sysop needs to know of a page the printer did not take, after
+// "Cannot access printer".
+static void printer_notes(const print_outcome &o, const char *command)
+{
+	const char *device = print_device();
+	const char *who = device ? device : command;
+	if (o.how != print_outcome::ended_badly)
+		say_reason(who, o.err);
+	if (o.how == print_outcome::not_started && device)
+		note("(the printer device %s could not be opened; -o FILE writes the page to a file)\n", device);
+	else if (o.how == print_outcome::not_started)
+		note("(the print command '%s' could not be started; -o FILE writes the page to a file)\n", command);
+	else if (o.how == print_outcome::ended_badly)
+		note("(the print command '%s' ended with status %d)\n", command, o.status);
+	else if (!device)
+		note("(the print command '%s' ended before it took the whole page)\n", command);
+}
+
+// Reads up to n bytes of the host file stored (path on this machine) into
+// buf, opened as the host opens it, for reading and writing. False after
+// the host's message, "NOT FOUND" for a file that will not open and "Error
+// reading" for a read that failed, each with the system's reason.
+static bool load(const std::string &stored, const std::string &path, void *buf, std::size_t n,
+                 long &got, const std::string &hint_folder = "")
+{
+	std::string disk = host_find(path);
+	int err = ENOENT;
+	file_ptr f;
+	if (!disk.empty() && host_is_file(disk)) {
+		f.reset(file_open(disk, "r+b"));
+		err = errno;
+	} else if (!disk.empty()) {
+		std::error_code ec;
+		err = std::filesystem::is_directory(disk, ec) ? EISDIR : 0;
+	}
+	if (!f) {
+		fail_file(exit_trouble, "%s NOT FOUND.\n", stored, err, hint_folder);
+		if (!disk.empty() && host_is_file(disk) && !file_writable(disk))
+			note("(%s is there, but may not be written by this user)\n", stored.c_str());
 		return false;
 	}
-	return safe_commit(f, tmp, target);
+	got = read_some(f.get(), buf, n);
+	if (got < 0) {
+		fail_file(exit_trouble, "Error reading %s\n", stored, errno, hint_folder);
+		return false;
+	}
+	return true;
 }
 
 int subroll_run(const std::string &output)
 {
 	sr = subroll_state{};
-	if (host_load("CONFIG.DAT", "r+b", &sr.syscfg, sizeof sr.syscfg) < 0)
-		return fail(exit_trouble, "%s NOT FOUND.\n", "CONFIG.DAT");
-	std::string datadir = field_str(sr.syscfg.datadir);
-	long got = host_load(host_path(datadir, "SUBS.DAT"), "r+b", sr.subboards, sizeof sr.subboards);
-	if (got < 0) {
-		fail(exit_trouble, "%s NOT FOUND.\n", (datadir + "SUBS.DAT").c_str());
-		host_drive_hint(datadir);
+	// Where the page is the run's output, every message goes beside it.
+	sr.to_console = output == "-";
+	report_messages_to_stderr(sr.to_console);
+	if (sr.to_console)
+		broken_pipe_ignore();
+	long got;
+	if (!load("CONFIG.DAT", "CONFIG.DAT", &sr.syscfg, sizeof sr.syscfg, got))
 		return exit_trouble;
-	}
+	if (got < static_cast<long>(configrec_len))
+		note("(CONFIG.DAT has %ld bytes, not %ld: the rest is taken as zero)\n", got,
+		     static_cast<long>(configrec_len));
+	std::string datadir = field_str(sr.syscfg.datadir);
+	if (!load(datadir + "SUBS.DAT", host_path(datadir, "SUBS.DAT"), sr.subboards, sizeof sr.subboards, got,
+	          datadir))
+		return exit_trouble;
 	sr.num_subs = static_cast<int16_t>(got / subboardrec_len);
 	// The page goes out as the host's text stream to the printer sent it.
 	std::string bytes = dos_text(listing());
+	if (output == "-")
+		return write_stdout(bytes);
 	if (!output.empty()) {
-		if (!write_page(bytes, output))
-			return fail(exit_trouble, "Couldn't write '%s'\n", output.c_str());
-	} else if (!print_bytes(bytes, SUBROLL_PRINTER)) {
-		return fail(exit_trouble, "Cannot access printer\n");
+		if (int err = write_page(bytes, output)) {
+			fail(exit_trouble, "Couldn't write '%s'\n", output.c_str());
+			say_reason(output, err);
+			return exit_trouble;
+		}
+		return exit_ok;
+	}
+	print_outcome o = print_bytes(bytes, SUBROLL_PRINTER);
+	if (o.how != print_outcome::printed) {
+		fail(exit_trouble, "Cannot access printer\n");
+		printer_notes(o, SUBROLL_PRINTER);
+		return exit_trouble;
 	}
 	return exit_ok;
 }

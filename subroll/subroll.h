@@ -14,6 +14,8 @@ struct subroll_state {
 	configrec syscfg;          // CONFIG.DAT as read
 	subboardrec subboards[max_bases];
 	int16_t num_subs;          // whole records read into subboards
+	bool to_console;           // the page goes to standard output, where
+	                           // a terminal gets its texts as console_text
 };
 extern subroll_state sr;
 

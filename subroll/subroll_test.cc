@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "testkit.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -88,6 +89,18 @@ struct SubrollRun : testing::Test {
 	std::string printed() { return read_file(t / "bbs/PRINTED"); }
 };
 
+// The page of sample_subs() as the printer gets it.
+static std::string sample_page()
+{
+	std::string page = "Message base listing for Test BBS\r\n\r\n" + head1 + head2;
+	std::vector<subboardrec> subs = sample_subs();
+	for (std::size_t i = 0; i < subs.size(); i++) {
+		std::string row = base_row(static_cast<int>(i), subs[i]);
+		page += row.insert(row.size() - 1, "\r");
+	}
+	return page + "\f";
+}
+
 TEST_F(SubrollRun, EmptyListGivesTitleHeaderAndFormFeed)
 {
 	SKIP_WITHOUT(print_command);
@@ -136,7 +149,10 @@ TEST_F(SubrollRun, ShortConfigWithEmptyDataDirUsesTheMainFolder)
 	std::memset(&c, 0, sizeof c);
 	put_file(t / "bbs/CONFIG.DAT", bytes_of(c).substr(0, 1000));
 	put_file(t / "bbs/subs.dat", records_of(std::vector<subboardrec>{make_sub("X", 1, 1, 0, 0, 1, 0)}));
-	ASSERT_EQ(run().status, 0);
+	run_result r = run();
+	ASSERT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "(CONFIG.DAT has 1000 bytes, not 5660: the rest is taken as zero)\n");
 	EXPECT_EQ(printed().substr(0, 29), "Message base listing for \r\n\r\n");
 }
 
@@ -155,6 +171,7 @@ TEST_F(SubrollRun, PrintCommandFailures)
 	printer("cat > PRINTED; exit 3\n");
 	run_result r = run();
 	EXPECT_EQ(r.out, "Cannot access printer\n");
+	EXPECT_EQ(r.err, "(the print command 'lp' ended with status 3)\n");
 	EXPECT_EQ(r.status, 1);
 
 	// No print command at all: nothing is sent.
@@ -163,8 +180,24 @@ TEST_F(SubrollRun, PrintCommandFailures)
 	none.path_set = t / "nowhere";
 	r = run(none);
 	EXPECT_EQ(r.out, "Cannot access printer\n");
+	EXPECT_EQ(r.err, std::string("subroll: lp: ") + std::strerror(ENOENT) +
+	                     "\n(the print command 'lp' could not be started; -o FILE writes the page to a file)\n");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_FALSE(file_exists(t / "bbs/PRINTED"));
+}
+
+// What the print command says (its request number) reaches the sysop, on
+// standard error, where it cannot be taken for the tool's own words.
+TEST_F(SubrollRun, PrintCommandSpeaksOnStandardError)
+{
+	SKIP_WITHOUT(print_command);
+	subs(sample_subs());
+	printer("cat > PRINTED; echo 'request id is lp-42 (1 file(s))'\n");
+	run_result r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "request id is lp-42 (1 file(s))\n");
+	EXPECT_EQ(printed(), sample_page());
 }
 
 // Where the page goes to the device prn (Windows), Wine gives none.
@@ -177,19 +210,56 @@ TEST_F(SubrollRun, PrinterDeviceMissing)
 	subs(sample_subs());
 	run_result r = run();
 	EXPECT_EQ(r.out, "Cannot access printer\n");
+	EXPECT_TRUE(r.err.ends_with("(the printer device prn could not be opened; -o FILE writes the page to a file)\n"))
+		<< r.err;
 	EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(SubrollRun, MissingFiles)
 {
+	const std::string missing = std::strerror(ENOENT);
 	run_result r = run();
 	EXPECT_EQ(r.out, "DATA\\SUBS.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, "subroll: DATA\\SUBS.DAT: " + missing + "\n");
+	EXPECT_EQ(r.status, 1);
+
+	make_folder(t / "bbs/DATA/SUBS.DAT");
+	r = run();
+	EXPECT_EQ(r.out, "DATA\\SUBS.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, std::string("subroll: DATA\\SUBS.DAT: ") + std::strerror(EISDIR) + "\n");
 	EXPECT_EQ(r.status, 1);
 
 	std::remove((t / "bbs/CONFIG.DAT").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "CONFIG.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, "subroll: CONFIG.DAT: " + missing + "\n");
 	EXPECT_EQ(r.status, 1);
+}
+
+// A file that opened but whose read failed is no missing file. Nothing
+// reaches the printer.
+TEST_F(SubrollRun, ReadThatFails)
+{
+	subs(sample_subs());
+	const std::string eio = std::strerror(EIO);
+	struct {
+		const char *fault, *file;
+	} cases[] = {{"read:SUBS.DAT", "DATA\\SUBS.DAT"}, {"read:CONFIG.DAT", "CONFIG.DAT"}};
+	for (const auto &c : cases) {
+		run_opts o;
+		o.env = {std::string("HOSTTOOLS_FAULT=") + c.fault};
+		run_result r = run_args({}, o, SUBROLL_FAULTY_EXE);
+		EXPECT_EQ(r.out, std::string("Error reading ") + c.file + "\n") << c.fault;
+		EXPECT_EQ(r.err, std::string("subroll: ") + c.file + ": " + eio + "\n") << c.fault;
+		EXPECT_EQ(r.status, 1) << c.fault;
+		EXPECT_FALSE(file_exists(t / "bbs/PRINTED"));
+		// With the page on standard output, the messages go beside it.
+		r = run_args({"-o", "-"}, o, SUBROLL_FAULTY_EXE);
+		EXPECT_EQ(r.out, "") << c.fault;
+		EXPECT_EQ(r.err, std::string("Error reading ") + c.file + "\nsubroll: " + c.file + ": " + eio + "\n")
+			<< c.fault;
+		EXPECT_EQ(r.status, 1) << c.fault;
+	}
 }
 
 // CONFIG.DAT and SUBS.DAT are opened for writing too, so a file that may
@@ -206,25 +276,17 @@ TEST_F(SubrollRun, ReadOnlyFilesCountAsMissing)
 		GTEST_SKIP() << "Wine lets a process of the Unix user root write a read-only file";
 	}
 	subs(sample_subs());
+	const std::string denied = std::strerror(EACCES);
 	fs::permissions(t / "bbs/DATA/SUBS.DAT", fs::perms(0444));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "DATA\\SUBS.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, "subroll: DATA\\SUBS.DAT: " + denied +
+	                     "\n(DATA\\SUBS.DAT is there, but may not be written by this user)\n");
 	fs::permissions(t / "bbs/CONFIG.DAT", fs::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "CONFIG.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, "subroll: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n");
 	EXPECT_EQ(r.status, 1);
-}
-
-// The page of sample_subs() as the printer gets it.
-static std::string sample_page()
-{
-	std::string page = "Message base listing for Test BBS\r\n\r\n" + head1 + head2;
-	std::vector<subboardrec> subs = sample_subs();
-	for (std::size_t i = 0; i < subs.size(); i++) {
-		std::string row = base_row(static_cast<int>(i), subs[i]);
-		page += row.insert(row.size() - 1, "\r");
-	}
-	return page + "\f";
 }
 
 // Help, version and refusals never touch a file or the printer.
@@ -307,28 +369,78 @@ TEST_F(SubrollRun, PageThatCannotBeWritten)
 {
 	subs(sample_subs());
 	make_folder(t / "bbs/FOLDER");
-	for (const char *to : {"NOWHERE/PAGE.PRN", "FOLDER"}) {
-		run_result r = run_args({"-o", to});
-		EXPECT_EQ(r.out, std::string("Couldn't write '") + to + "'\n");
+	struct {
+		const char *to;
+		int err;
+	} places[] = {{"NOWHERE/PAGE.PRN", ENOENT}, {"FOLDER", EISDIR}};
+	for (const auto &p : places) {
+		run_result r = run_args({"-o", p.to});
+		EXPECT_EQ(r.out, std::string("Couldn't write '") + p.to + "'\n");
+		EXPECT_EQ(r.err, std::string("subroll: ") + p.to + ": " + std::strerror(p.err) + "\n");
 		EXPECT_EQ(r.status, 1);
 	}
-	struct {
-		const char *fault, *output;
-	} cases[] = {
-		{"write:PAGE.PRN.$$$", "PAGE.PRN"}, {"sync:PAGE.PRN.$$$", "PAGE.PRN"},
-		{"close:PAGE.PRN.$$$", "PAGE.PRN"}, {"rename:PAGE.PRN", "PAGE.PRN"},
-		{"write:-", "-"},
-	};
-	for (const auto &c : cases) {
+	const char *faults[] = {"write:PAGE.PRN.$$$", "sync:PAGE.PRN.$$$", "close:PAGE.PRN.$$$",
+	                        "rename:PAGE.PRN"};
+	for (const char *fault : faults) {
 		put_file(t / "bbs/PAGE.PRN", "old");
 		std::string before = tree_snapshot(t.root);
 		run_opts o;
-		o.env = {std::string("HOSTTOOLS_FAULT=") + c.fault};
-		run_result r = run_args({"-o", c.output}, o, SUBROLL_FAULTY_EXE);
-		EXPECT_EQ(r.out, std::string("Couldn't write '") + c.output + "'\n") << c.fault;
-		EXPECT_EQ(r.status, 1) << c.fault;
-		EXPECT_EQ(tree_snapshot(t.root), before) << c.fault;
+		o.env = {std::string("HOSTTOOLS_FAULT=") + fault};
+		run_result r = run_args({"-o", "PAGE.PRN"}, o, SUBROLL_FAULTY_EXE);
+		EXPECT_EQ(r.out, "Couldn't write 'PAGE.PRN'\n") << fault;
+		EXPECT_EQ(r.err, std::string("subroll: PAGE.PRN: ") + std::strerror(EIO) + "\n") << fault;
+		EXPECT_EQ(r.status, 1) << fault;
+		EXPECT_EQ(tree_snapshot(t.root), before) << fault;
 	}
+}
+
+// -o -: standard output is the product, and a write of it that fails is
+// the run's failure, said on standard error.
+TEST_F(SubrollRun, PageOnStandardOutputThatCannotBeWritten)
+{
+	subs(sample_subs());
+	run_opts o;
+	o.env = {"HOSTTOOLS_FAULT=write:-"};
+	run_result r = run_args({"-o", "-"}, o, SUBROLL_FAULTY_EXE);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, std::string("subroll: error writing standard output: ") + std::strerror(EIO) + "\n");
+	EXPECT_EQ(r.status, 1);
+	if (missing_feature(test_feature::posix_files))
+		GTEST_SKIP() << "no /dev/full nor a closed pipe for a run's standard output here";
+	struct {
+		bool full;
+		int err;
+	} cases[] = {{true, ENOSPC}, {false, EPIPE}};
+	for (const auto &c : cases) {
+		run_opts to;
+		if (c.full)
+			to.stdout_file = "/dev/full";
+		else
+			to.close_stdout = true;
+		r = run_args({"-o", "-"}, to);
+		EXPECT_EQ(r.err, std::string("subroll: error writing standard output: ") + std::strerror(c.err) + "\n");
+		EXPECT_EQ(r.status, 1) << c.err;
+	}
+}
+
+// A name's control bytes reach a terminal as "?"; a pipe gets the bytes.
+TEST_F(SubrollRun, ControlBytesToATerminal)
+{
+	if (missing_feature(test_feature::posix_files) || !file_exists("/usr/bin/script"))
+		GTEST_SKIP() << "no script(1) here to give the run a terminal";
+	put_file(t / "bbs/CONFIG.DAT", bytes_of(sample_config("DATA\\", "Evil\x1b]0;x\x07 BBS")));
+	subs({make_sub("Red \x1b[31mText\tTab", 1, 1, 0, 0, 1, 0)});
+	run_result r = run_args({"-o", "-"});
+	EXPECT_NE(r.out.find("Evil\x1b]0;x\x07 BBS"), std::string::npos);
+	EXPECT_NE(r.out.find("Red \x1b[31mText\tTab"), std::string::npos);
+	r = run_prog("/usr/bin/script", {"-q", "-e", "-c", std::string("'") + SUBROLL_EXE + "' -o -", "/dev/null"},
+	             t / "bbs");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("Evil?]0;x? BBS"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("Red ?[31mText\tTab"), std::string::npos) << r.out;
+	// The layout is the printer's, the page's own line ends and form feed kept.
+	EXPECT_NE(r.out.find("\f"), std::string::npos);
 }
 
 // A data folder stored with a drive letter: read from the folder --drive

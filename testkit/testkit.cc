@@ -133,12 +133,17 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		argv.push_back(s.data());
 	argv.push_back(nullptr);
 	struct passwd *nobody = opts.as_nobody && running_as_root() ? getpwnam("nobody") : nullptr;
+	// No reader from the start: the program's first write fails.
+	if (opts.close_stdout) {
+		close(pfd[0]);
+		pfd[0] = -1;
+	}
 
 	pid_t pid = fork();
 	if (pid == 0) {
-		int outfd = pfd[1];
-		if (!opts.stdout_file.empty() &&
-		    (outfd = open(opts.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666)) < 0)
+		int outfd = opts.stdout_file.empty() ? pfd[1]
+		            : open(opts.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+		if (outfd < 0)
 			_exit(124);
 		dup2(outfd, 1);
 		dup2(efd[1], 2);
@@ -170,7 +175,8 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	}
 	run_result r{-1, "", ""};
 	if (pid < 0) {
-		close(pfd[0]);
+		if (pfd[0] >= 0)
+			close(pfd[0]);
 		close(efd[0]);
 		return r;
 	}
@@ -341,8 +347,8 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::drop_privileges) + "\n", ""};
 	if (opts.kill_signal != 9)
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::interrupt) + "\n", ""};
-	if (!opts.stdout_file.empty())
-		return {-1, "run_prog: stdout_file is for POSIX systems only\n", ""};
+	if (!opts.stdout_file.empty() || opts.close_stdout)
+		return {-1, "run_prog: standard output to a file or a closed pipe is POSIX only\n", ""};
 
 	char full[4096];
 	DWORD n = GetFullPathNameA(exe.c_str(), sizeof full, full, nullptr);

@@ -26,6 +26,8 @@ struct run_opts {
 	                             // POSIX only ("/dev/full", a terminal)
 	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
 	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
+	bool close_stdout = false;   // the reading end of standard output's pipe is
+	                             // closed before the program starts (POSIX only)
 	// Called with all the output so far whenever more of it arrives while
 	// the program runs (on Windows: once, after it ended).
 	std::function<void(const std::string &out)> on_output;
