@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -266,6 +267,14 @@ TEST_F(DizArchive, NoDescriptionFromWhatCannotBeRead)
 	std::string crc = zip;
 	crc[crc.find("Secret")] = 's';
 	EXPECT_EQ(desc(crc), "");
+	// Shrunk and imploded, PKZIP 1's methods, which are not decoded: the
+	// method in the member's local and central headers.
+	for (char method : {'\1', '\6'}) {
+		std::string old = zip;
+		for (auto [sig, at] : {std::pair{"PK\3\4", 8}, std::pair{"PK\1\2", 10}})
+			old[old.find(sig) + at] = method;
+		EXPECT_EQ(desc(old), "") << int(method);
+	}
 
 	EXPECT_EQ(desc("FILE_ID.DIZ Just a text file\r\n"), "");
 	EXPECT_EQ(desc(""), "");
