@@ -49,6 +49,7 @@ std::string counted_line(std::string_view line)
 	if (!text || 2 * boxes > solid)
 		return "";
 	auto plain = [](char ch) { return box_char(static_cast<unsigned char>(ch)) ? ' ' : ch; };
+	// The line's letter or digit, no frame, stops both loops.
 	std::size_t b = 0, e = line.size();
 	while (frame_char(static_cast<unsigned char>(plain(line[b]))))
 		b++;
