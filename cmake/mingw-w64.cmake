@@ -41,3 +41,18 @@ if(NOT hosttools_trial AND NOT EXISTS "${CMAKE_BINARY_DIR}/wine/system.reg" AND 
   message(STATUS "Setting up the Wine prefix ${CMAKE_BINARY_DIR}/wine")
   execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/wine-run" "${CMAKE_BINARY_DIR}/wine" --setup)
 endif()
+
+# libarchive, which dirfeed reads archives with: cross-built once from
+# Debian's source package into build/libarchive-mingw by
+# tools/libarchive-mingw (its configure runs a test program under the Wine
+# prefix above), and found there.
+get_filename_component(HOSTTOOLS_LIBARCHIVE_MINGW "${CMAKE_CURRENT_LIST_DIR}/../build/libarchive-mingw" ABSOLUTE)
+if(NOT hosttools_trial)
+  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../tools/libarchive-mingw"
+                          "${HOSTTOOLS_LIBARCHIVE_MINGW}" "${CMAKE_BINARY_DIR}/wine"
+                  RESULT_VARIABLE hosttools_status)
+  if(NOT hosttools_status EQUAL 0)
+    message(FATAL_ERROR "libarchive for Windows could not be built (tools/libarchive-mingw)")
+  endif()
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH "${HOSTTOOLS_LIBARCHIVE_MINGW}")

@@ -2,3 +2,5 @@ hosttools_fuzzer(dirfeed_list_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed
 hosttools_fuzzer(dirfeed_align_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed_align_fuzzer.cc LIBS dirfeed_lib)
 hosttools_fuzzer(dirfeed_load_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed_load_fuzzer.cc ${CMAKE_CURRENT_SOURCE_DIR}/scratch.cc LIBS dirfeed_lib fixture)
 hosttools_fuzzer(dirfeed_dialect_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed_dialect_fuzzer.cc LIBS dirfeed_lib)
+hosttools_fuzzer(dirfeed_diz_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed_diz_fuzzer.cc LIBS dirfeed_lib)
+hosttools_fuzzer(dirfeed_archive_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed_archive_fuzzer.cc ${CMAKE_CURRENT_SOURCE_DIR}/scratch.cc LIBS dirfeed_lib)

@@ -1,0 +1,27 @@
+// Any bytes as a listed file, read as an archive: no crash, no hang, and a
+// description that fits the entry's field.
+#include "diz.h"
+
+#include "scratch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static std::string path;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	path = scratch_folder("dirfeed_archive_fuzz") + "/FILE.ZIP";
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+	std::FILE *f = std::fopen(path.c_str(), "wb");
+	if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+		std::abort();
+	if (archive_description(path).size() > diz_field)
+		__builtin_trap();
+	return 0;
+}

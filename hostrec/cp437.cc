@@ -1,0 +1,136 @@
+#include "cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// Unicode for CP437 bytes 128 to 255.
+constexpr char16_t cp437_high[128] = {
+	0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+	0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+	0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+	0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+	0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+	0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+	0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+	0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+	0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+	0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+	0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+	0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+using byte_of = std::pair<char16_t, unsigned char>;
+
+// The upper half by character, for the way back.
+constexpr std::array<byte_of, 128> make_reverse()
+{
+	std::array<byte_of, 128> r{};
+	for (int i = 0; i < 128; i++)
+		r[i] = {cp437_high[i], static_cast<unsigned char>(128 + i)};
+	std::sort(r.begin(), r.end());
+	return r;
+}
+
+constexpr std::array<byte_of, 128> reverse = make_reverse();
+
+// The length of the valid UTF-8 sequence at the start of s (its character
+// in c), or 0 when none starts there: no overlong forms, no surrogates,
+// nothing past U+10FFFF.
+std::size_t decode(std::string_view s, char32_t &c)
+{
+	auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+	unsigned char lead = b(0);
+	if (lead < 0x80) {
+		c = lead;
+		return 1;
+	}
+	std::size_t n;
+	unsigned char lo = 0x80, hi = 0xBF;
+	if (lead >= 0xC2 && lead <= 0xDF) {
+		n = 2;
+	} else if (lead >= 0xE0 && lead <= 0xEF) {
+		n = 3;
+		lo = lead == 0xE0 ? 0xA0 : 0x80;
+		hi = lead == 0xED ? 0x9F : 0xBF;
+	} else if (lead >= 0xF0 && lead <= 0xF4) {
+		n = 4;
+		lo = lead == 0xF0 ? 0x90 : 0x80;
+		hi = lead == 0xF4 ? 0x8F : 0xBF;
+	} else {
+		return 0;
+	}
+	if (s.size() < n || b(1) < lo || b(1) > hi)
+		return 0;
+	c = lead & (0x7F >> n);
+	for (std::size_t i = 1; i < n; i++) {
+		if (i > 1 && (b(i) < 0x80 || b(i) > 0xBF))
+			return 0;
+		c = (c << 6) | (b(i) & 0x3F);
+	}
+	return n;
+}
+
+constexpr std::string_view bom = "\xEF\xBB\xBF";
+
+} // namespace
+
+char32_t cp437_char(unsigned char c)
+{
+	return c < 128 ? char32_t(c) : char32_t(cp437_high[c - 128]);
+}
+
+unsigned char cp437_byte(char32_t c)
+{
+	if (c < 0x80 || c > 0xFFFF)
+		return 0;
+	auto it = std::lower_bound(reverse.begin(), reverse.end(), byte_of{static_cast<char16_t>(c), 0});
+	return it != reverse.end() && it->first == c ? it->second : 0;
+}
+
+bool utf8_bom(std::string_view text)
+{
+	return text.substr(0, bom.size()) == bom;
+}
+
+bool utf8_text(std::string_view text)
+{
+	text = text.substr(0, text.find('\x1A'));
+	bool wide = false;
+	for (std::size_t i = 0; i < text.size();) {
+		char32_t c;
+		std::size_t n = decode(text.substr(i), c);
+		if (n == 0)
+			return false;
+		wide = wide || n > 1;
+		i += n;
+	}
+	return wide;
+}
+
+std::string cp437_from_utf8(std::string_view text)
+{
+	if (utf8_bom(text))
+		text.remove_prefix(bom.size());
+	std::string out;
+	out.reserve(text.size());
+	for (std::size_t i = 0; i < text.size();) {
+		char32_t c;
+		std::size_t n = decode(text.substr(i), c);
+		if (n == 0) {
+			out += '?';
+			i++;
+			continue;
+		}
+		if (c < 0x80) {
+			out += static_cast<char>(c);
+		} else {
+			unsigned char b = cp437_byte(c);
+			out += b ? static_cast<char>(b) : '?';
+		}
+		i += n;
+	}
+	return out;
+}

@@ -1,0 +1,31 @@
+// CP437, the host's character set, and UTF-8, that of text written on a
+// modern system. Bytes 0 to 127 are ASCII both ways.
+#ifndef HOSTREC_CP437_H
+#define HOSTREC_CP437_H
+
+#include <string>
+#include <string_view>
+
+// The Unicode character that a CP437 byte stands for (box drawings,
+// accented and Greek letters, signs; 0xFF is the no-break space).
+char32_t cp437_char(unsigned char c);
+
+// The CP437 byte of a Unicode character, or 0 when CP437 has none above
+// ASCII (ASCII itself gives 0 too).
+unsigned char cp437_byte(char32_t c);
+
+// True when text begins with the UTF-8 byte-order mark.
+bool utf8_bom(std::string_view text);
+
+// True when the bytes of text up to its first Ctrl-Z are valid UTF-8 and
+// hold at least one character outside ASCII: text that a modern editor
+// wrote rather than a DOS one.
+bool utf8_text(std::string_view text);
+
+// text, taken as UTF-8, in CP437: ASCII as itself, each character of
+// CP437's upper half as its byte, every other character as "?", and each
+// byte that is no part of a valid sequence as "?". A byte-order mark at
+// its start is dropped.
+std::string cp437_from_utf8(std::string_view text);
+
+#endif

@@ -1,0 +1,92 @@
+#include "cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string utf8(char32_t c)
+{
+	std::string s;
+	if (c < 0x80) {
+		s += static_cast<char>(c);
+	} else if (c < 0x800) {
+		s += static_cast<char>(0xC0 | (c >> 6));
+		s += static_cast<char>(0x80 | (c & 0x3F));
+	} else {
+		s += static_cast<char>(0xE0 | (c >> 12));
+		s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+		s += static_cast<char>(0x80 | (c & 0x3F));
+	}
+	return s;
+}
+
+TEST(Cp437, Table)
+{
+	EXPECT_EQ(cp437_char('A'), U'A');
+	EXPECT_EQ(cp437_char(0x80), U'Ç');
+	EXPECT_EQ(cp437_char(0x9E), U'₧');
+	EXPECT_EQ(cp437_char(0xB0), U'░');
+	EXPECT_EQ(cp437_char(0xC9), U'╔');
+	EXPECT_EQ(cp437_char(0xE1), U'ß');
+	EXPECT_EQ(cp437_char(0xFE), U'■');
+	EXPECT_EQ(cp437_char(0xFF), U'\u00a0');
+	// The upper half both ways, each byte a character of its own.
+	for (int b = 128; b < 256; b++) {
+		char32_t c = cp437_char(static_cast<unsigned char>(b));
+		EXPECT_GE(c, 0x80u) << b;
+		EXPECT_EQ(cp437_byte(c), b) << b;
+		EXPECT_EQ(cp437_from_utf8(utf8(c)), std::string(1, static_cast<char>(b))) << b;
+	}
+	EXPECT_EQ(cp437_byte(U'☺'), 0);
+	EXPECT_EQ(cp437_byte(U'A'), 0);
+}
+
+TEST(Cp437, FromUtf8)
+{
+	struct {
+		std::string in, out;
+	} cases[] = {
+		{"", ""},
+		{"Plain ASCII\r\n\x1a", "Plain ASCII\r\n\x1a"},
+		{"Café ½ ╔═╗ ±", "Caf\x82 \xab \xc9\xcd\xbb \xf1"},
+		{"☺ € 😀 ĉ", "? ? ? ?"},
+		{"\xef\xbb\xbf" "BOM", "BOM"},
+		{"a\xef\xbb\xbf" "b", "a?b"},
+		// Each byte of a broken sequence is one "?".
+		{"\xc3", "?"},
+		{"\xe2\x82" "A", "??A"},
+		{"\xc0\x80 \xed\xa0\x80 \xf4\x90\x80\x80 \xff", "?? ??? ???? ?"},
+		{"Caf\x82 \xb0\xb1", "Caf? ??"},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(cp437_from_utf8(c.in), c.out) << c.in;
+}
+
+TEST(Cp437, WhatLooksLikeUtf8)
+{
+	struct {
+		std::string text;
+		bool utf8;
+	} cases[] = {
+		{"", false},
+		{"ASCII only\r\n", false},
+		{"Café\r\n", true},
+		{"\xef\xbb\xbf" "ASCII", true},
+		{"Caf\x82 \xc9\xcd\xbb\r\n", false},
+		{"Café \x82\r\n", false},
+		{"ASCII\x1a" "Café", false},
+		{"Café\x1a\xff\xfe", true},
+		{"\xe2\x82", false},
+		{"\xed\xa0\x80", false},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(utf8_text(c.text), c.utf8) << c.text;
+	EXPECT_TRUE(utf8_bom("\xef\xbb\xbf"));
+	EXPECT_TRUE(utf8_bom("\xef\xbb\xbf\x82"));
+	EXPECT_FALSE(utf8_bom("\xef\xbb"));
+	EXPECT_FALSE(utf8_bom(" \xef\xbb\xbf"));
+}
+
+} // namespace
