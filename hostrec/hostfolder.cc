@@ -1,7 +1,10 @@
 #include "hostfolder.h"
 
+#include "hostpath.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -42,6 +45,17 @@ long long readable_length(host_folder *d, const std::string &name)
 	return ok ? static_cast<long long>(st.st_size) : -1;
 }
 
+std::vector<folder_file> folder_files(host_folder *d)
+{
+	std::vector<folder_file> files;
+	for (std::string &n : host_list(d->dir)) {
+		struct _stat64 st;
+		if (_stat64((d->dir + n).c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG)
+			files.push_back({std::move(n), static_cast<long long>(st.st_mtime)});
+	}
+	return files;
+}
+
 #else
 #include <algorithm>
 #include <unistd.h>
@@ -49,6 +63,7 @@ long long readable_length(host_folder *d, const std::string &name)
 
 struct host_folder {
 	int fd;
+	std::string dir;            // as opened
 	uid_t uid;                  // the effective user ...
 	std::vector<gid_t> groups;  // ... and all its groups
 };
@@ -58,7 +73,7 @@ folder_ptr folder_open(const std::string &dir)
 	int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
-	folder_ptr d(new host_folder{fd, geteuid(), {getegid()}});
+	folder_ptr d(new host_folder{fd, dir, geteuid(), {getegid()}});
 	int n = getgroups(0, nullptr);
 	if (n > 0) {
 		std::vector<gid_t> more(static_cast<std::size_t>(n));
@@ -101,6 +116,17 @@ long long readable_length(host_folder *d, const std::string &name)
 	if (!bits_let_read(d, st) && faccessat(d->fd, name.c_str(), R_OK, AT_EACCESS) != 0)
 		return -1;
 	return static_cast<long long>(st.st_size);
+}
+
+std::vector<folder_file> folder_files(host_folder *d)
+{
+	std::vector<folder_file> files;
+	for (std::string &n : host_list(d->dir)) {
+		struct stat st;
+		if (fstatat(d->fd, n.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+			files.push_back({std::move(n), static_cast<long long>(st.st_mtime)});
+	}
+	return files;
 }
 
 #endif

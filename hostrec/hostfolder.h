@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct host_folder;
 struct folder_closer {
@@ -20,5 +21,17 @@ folder_ptr folder_open(const std::string &dir);
 // regular file that this process may read, else -1. Anything else (a
 // folder, a pipe, a device) is never opened, so never waited for.
 long long readable_length(host_folder *d, const std::string &name);
+
+// A regular file of a folder, a symbolic link to one included, and its
+// time of last modification in whole seconds since 1970 (a link's target's).
+struct folder_file {
+	std::string name;
+	long long mtime;
+};
+
+// The regular files among the entries of the folder d, in the order of
+// their names' bytes; sub-folders, pipes, devices and links to anything
+// else are left out.
+std::vector<folder_file> folder_files(host_folder *d);
 
 #endif
