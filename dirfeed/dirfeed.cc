@@ -1,6 +1,8 @@
 #include "dirfeed.h"
 
 #include "cmdline.h"
+#include "cp437.h"
+#include "diz.h"
 #include "console.h"
 #include "fail.h"
 #include "hostfile.h"
@@ -307,19 +309,18 @@ std::string plain_name(const char *aligned)
 	return name;
 }
 
-int read_piece(std::FILE *f, char *buf)
+// The DOS text rules over any source of bytes: get() gives the next byte
+// or EOF, held() leaves the Ctrl-Z it just gave for the next read.
+template <class Source> static int read_piece_from(Source &src, char *buf)
 {
-	buf[0] = 0;
-	if (io_fault(io_op::read, f))
-		return -1;
 	int n = 0, c;
-	while (n < list_piece && (c = std::getc(f)) != EOF) {
+	while (n < list_piece && (c = src.get()) != EOF) {
 		if (c == '\r')
 			continue;
 		if (c == 0x1A) {
 			// Ctrl-Z ends the text; left in the stream so that every
 			// later read ends there too.
-			std::ungetc(c, f);
+			src.held(c);
 			break;
 		}
 		buf[n++] = static_cast<char>(c);
@@ -330,16 +331,38 @@ int read_piece(std::FILE *f, char *buf)
 	if (n == list_piece && buf[n - 1] != '\n') {
 		// The host's line is no longer than this: the rest of a longer
 		// one would read as a line of its own, a name made up of words.
-		while ((c = std::getc(f)) != EOF && c != '\n') {
+		while ((c = src.get()) != EOF && c != '\n') {
 			if (c == 0x1A) {
-				std::ungetc(c, f);
+				src.held(c);
 				break;
 			}
 		}
 	}
-	if (std::ferror(f))
-		return -1;
 	return n > 0 ? 1 : 0;
+}
+
+int read_piece(std::FILE *f, char *buf)
+{
+	buf[0] = 0;
+	if (io_fault(io_op::read, f))
+		return -1;
+	struct {
+		std::FILE *f;
+		int get() { return std::getc(f); }
+		void held(int c) { std::ungetc(c, f); }
+	} src{f};
+	int got = read_piece_from(src, buf);
+	return std::ferror(f) ? -1 : got;
+}
+
+int read_piece(list_text &t, char *buf)
+{
+	struct {
+		list_text &t;
+		int get() { return t.at < t.bytes.size() ? static_cast<unsigned char>(t.bytes[t.at++]) : EOF; }
+		void held(int) { t.at--; }
+	} src{t};
+	return read_piece_from(src, buf);
 }
 
 static bool separator(char c)
@@ -349,6 +372,7 @@ static bool separator(char c)
 
 bool split_line(const char *line, int type, std::string &fn, std::string &desc)
 {
+	fn.clear();
 	unsigned char first = static_cast<unsigned char>(line[0]);
 	if (first < 0x21 || first > 0x7F)
 		return false;
@@ -382,10 +406,32 @@ bool split_line(const char *line, int type, std::string &fn, std::string &desc)
 	return true;
 }
 
+// Makes folder (a path built from a stored folder text, "" or ending in a
+// separator) the one whose files are looked up: found on disk, listed and
+// opened once for all the files in it. listdir is nullptr when it is not
+// there.
+static void use_folder(const std::string &folder)
+{
+	if (feed.listed && folder == feed.listfolder)
+		return;
+	feed.listfolder = folder;
+	feed.listdisk = folder.empty() ? "" : host_find(folder);
+	if (!feed.listdisk.empty() && feed.listdisk.back() != '/')
+		feed.listdisk += '/';
+	feed.listing = {};
+	feed.listdir.reset();
+	if (folder.empty() || !feed.listdisk.empty()) {
+		feed.listing = host_index(feed.listdisk);
+		feed.listdir = folder_open(feed.listdisk);
+	}
+	feed.listed = true;
+}
+
 // The length of the listed file that aligned stands for in directory dn's
-// folder, or -1 when there is no such file or it cannot be read. Its name
-// is looked up without regard to case in one listing of the folder.
-static long long listed_length(const char *aligned, int dn)
+// folder, or -1 when there is no such file or it cannot be read; disk is
+// its spelling on disk. Its name is looked up without regard to case in one
+// listing of the folder.
+static long long listed_length(const char *aligned, int dn, std::string &disk)
 {
 	std::string name = plain_name(aligned);
 	if (name.empty())
@@ -396,20 +442,9 @@ static long long listed_length(const char *aligned, int dn)
 	std::size_t slash = p.find_last_of('/');
 	std::string folder = slash == std::string::npos ? "" : p.substr(0, slash + 1);
 	std::string base = p.substr(folder.size());
-	if (!feed.listed || folder != feed.listfolder) {
-		feed.listfolder = folder;
-		feed.listdisk = folder.empty() ? "" : host_find(folder);
-		if (!feed.listdisk.empty() && feed.listdisk.back() != '/')
-			feed.listdisk += '/';
-		feed.listing = {};
-		feed.listdir.reset();
-		if (folder.empty() || !feed.listdisk.empty()) {
-			feed.listing = host_index(feed.listdisk);
-			feed.listdir = folder_open(feed.listdisk);
-		}
-		feed.listed = true;
-	}
+	use_folder(folder);
 	std::string pick = feed.listdir ? host_pick(feed.listing, base) : "";
+	disk = feed.listdisk + pick;
 	return pick.empty() ? -1 : readable_length(feed.listdir.get(), pick);
 }
 
@@ -487,7 +522,7 @@ static bool replace_entries()
 	return true;
 }
 
-bool upload_file(const char *fn, int dn, const char *desc)
+bool upload_file(const char *fn, int dn, const char *desc, bool described)
 {
 	uploadsrec u;
 	std::memset(&u, 0, sizeof u);
@@ -504,8 +539,10 @@ bool upload_file(const char *fn, int dn, const char *desc)
 	field_put(u.filename, sizeof u.filename, fn, std::strlen(fn));
 	align(u.filename);
 	u.ownerusr = 1;
-	long long len = listed_length(u.filename, dn);
+	std::string disk;
+	long long len = listed_length(u.filename, dn, disk);
 	if (len < 0) {
+		feed.count.not_found++;
 		if (*desc)
 			std::printf("%s: %s\n", console_text(u.filename).c_str(), console_text(desc).c_str());
 		else
@@ -513,21 +550,32 @@ bool upload_file(const char *fn, int dn, const char *desc)
 		return true;
 	}
 	if (static_cast<unsigned long long>(len) > max_numbytes) {
+		feed.count.too_large++;
 		std::printf("%s: too large.\n", console_text(u.filename).c_str());
 		return true;
 	}
 	u.numbytes = static_cast<uint32_t>(len);
 	field_put(u.upby, "Sysop #1");
 	field_copy(u.date, feed.date);
-	field_put(u.description, sizeof u.description, desc, std::strlen(desc));
+	// A line's description is taken as the host takes it, the archive's
+	// as diz_description made it: cut to the field either way.
+	std::string own;
+	bool blank = !described || !*desc;
+	if (feed.diz_first || (feed.diz && blank))
+		own = archive_description(disk);
+	if (own.empty())
+		own = desc;
+	field_put(u.description, sizeof u.description, own.data(), own.size());
 	std::string shown = console_text(u.filename);
 	std::printf("%s: %4ldk :%s\n", shown.c_str(), static_cast<long>((len + 1023) / 1024),
 	            console_text(u.description).c_str());
 	if (!u.description[0]) {
+		feed.count.bare++;
 		std::printf("%s: no description, not added.\n", shown.c_str());
 		return true;
 	}
 	if (feed.numf >= max_dir_entries) {
+		feed.count.full++;
 		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", shown.c_str());
 		return false;
 	}
@@ -542,16 +590,45 @@ bool upload_file(const char *fn, int dn, const char *desc)
 	return true;
 }
 
-bool maybe_upload(const char *fn, int dn, const char *desc)
+static std::string aligned_of(const char *fn)
 {
 	std::vector<char> s(std::strlen(fn) + aligned_len + 1, 0);
 	std::strcpy(s.data(), fn);
 	align(s.data());
-	if (known(s.data())) {
-		std::printf("%s already in directory.\n", console_text(s.data()).c_str());
+	return s.data();
+}
+
+static std::string aligned_of(const std::string &fn)
+{
+	return aligned_of(fn.c_str());
+}
+
+bool maybe_upload(const char *fn, int dn, const char *desc, bool described)
+{
+	std::string s = aligned_of(fn);
+	if (known(s.c_str())) {
+		feed.count.already++;
+		std::printf("%s already in directory.\n", console_text(s).c_str());
 		return true;
 	}
-	return upload_file(s.data(), dn, desc);
+	return upload_file(s.c_str(), dn, desc, described);
+}
+
+bool dos_name(const std::string &name)
+{
+	auto dos_char = [](char c) {
+		return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+		       (c && std::strchr("!#$%&'()-@^_{}~`", c));
+	};
+	std::size_t dot = name.find('.');
+	std::size_t base = dot == std::string::npos ? name.size() : dot;
+	std::size_t ext = dot == std::string::npos ? 0 : name.size() - dot - 1;
+	if (base < 1 || base > aligned_base || (dot != std::string::npos && (ext < 1 || ext > aligned_ext)))
+		return false;
+	for (std::size_t i = 0; i < name.size(); i++)
+		if (i != dot && !dos_char(name[i]))
+			return false;
+	return true;
 }
 
 // The list may be any file that reads as text (a pipe too), not a folder.
@@ -567,6 +644,108 @@ static file_ptr open_list(const std::string &path)
 	return file_ptr(file_open(p, "rb"));
 }
 
+// The whole list, read into bytes; false, with errno the reason, when a
+// read fails.
+static bool load_list(std::FILE *f, std::string &bytes)
+{
+	char buf[65536];
+	long got;
+	while ((got = read_some(f, buf, sizeof buf)) > 0)
+		bytes.append(buf, static_cast<std::size_t>(got));
+	return got == 0;
+}
+
+// Whether the list is read whole into memory before its first line: a
+// regular file is, so that its characters can be told (and converted) from
+// all of its text; a pipe only under --charset utf-8, as otherwise its lines
+// are handled as they come.
+static bool list_read_whole(const std::string &path)
+{
+	if (feed.charset == charset_utf8)
+		return true;
+	std::error_code ec;
+	return feed.charset == charset_auto && std::filesystem::is_regular_file(host_find(path), ec);
+}
+
+static bool is_same_file(const std::string &a, const std::string &b)
+{
+	std::error_code ec;
+	return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec);
+}
+
+// Under --scan, after the list: every regular file of the directory's
+// folder that no line of the list names, oldest first, taken as a line
+// without a description. False when the import is to end: a replacement
+// failed, the directory is full, or an interrupt came (then cut is set).
+static bool scan_folder(int dn, const std::string &listpath, bool &cut)
+{
+	struct taken {
+		std::string aligned;
+		folder_file file;
+	};
+	std::vector<taken> files;
+	std::sort(feed.names_listed.begin(), feed.names_listed.end());
+	std::string list = host_find(listpath);
+	for (folder_file &f : folder_files(feed.listdir.get())) {
+		if (f.name[0] == '.')
+			continue;
+		std::string aligned = aligned_of(f.name);
+		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned))
+			continue;
+		std::string path = feed.listdisk + f.name;
+		if (is_same_file(path, list) || is_same_file(path, feed.dlpath))
+			continue;
+		files.push_back({std::move(aligned), std::move(f)});
+	}
+	std::sort(files.begin(), files.end(), [](const taken &x, const taken &y) {
+		if (x.file.mtime != y.file.mtime)
+			return x.file.mtime < y.file.mtime;
+		if (x.aligned != y.aligned)
+			return x.aligned < y.aligned;
+		return x.file.name < y.file.name;
+	});
+	for (const taken &f : files) {
+		if (interrupted()) {
+			cut = true;
+			return false;
+		}
+		if (!dos_name(f.file.name)) {
+			feed.count.not_dos++;
+			std::printf("%s: not a DOS file name, not added.\n", console_text(f.file.name).c_str());
+			continue;
+		}
+		if (!maybe_upload(f.file.name.c_str(), dn, "", false))
+			return false;
+	}
+	return true;
+}
+
+// What the run did, on standard error.
+static void closing_count(int dn)
+{
+	std::string line = "dirfeed: ";
+	char part[120];
+	int added = static_cast<int>(feed.saved);
+	std::snprintf(part, sizeof part, feed.dry ? "would add %d" : "%d added", added);
+	line += part;
+	std::snprintf(part, sizeof part, ", %d already in the directory, %d not found, %d without a description",
+	              feed.count.already, feed.count.not_found, feed.count.bare);
+	line += part;
+	const std::pair<int, const char *> rare[] = {{feed.count.not_dos, ", %d not DOS file names"},
+	                                             {feed.count.too_large, ", %d too large"},
+	                                             {feed.count.full, ", %d not added: directory full"}};
+	for (const auto &[n, fmt] : rare) {
+		if (n != 0) {
+			std::snprintf(part, sizeof part, fmt, n);
+			line += part;
+		}
+	}
+	note("%s\n", line.c_str());
+	int most = feed.directories[dn].maxfiles;
+	if (added > 0 && most != 0 && feed.numf > most)
+		note("dirfeed: directory #%d now holds %d files; its maxfiles is %d\n", dn, feed.numf, most);
+}
+
 int upload_files(int dn, int type)
 {
 	feed.status = exit_ok;
@@ -574,33 +753,64 @@ int upload_files(int dn, int type)
 	if (!dliscan1(dn))
 		return feed.status;
 	feed.replaced = std::chrono::steady_clock::now();
-	std::string listname = field_str(feed.directories[dn].path) + "FILES.BBS";
-	file_ptr list = open_list(host_path(field_str(feed.directories[dn].path), "FILES.BBS"));
-	if (!list) {
-		feed.status = fail_file(exit_trouble, "%s not found!\n\n", listname, errno,
-		                        field_str(feed.directories[dn].path));
+	std::string stored = field_str(feed.directories[dn].path);
+	std::string listname = stored + "FILES.BBS", listpath = host_path(stored, "FILES.BBS");
+	file_ptr list = open_list(listpath);
+	int err = errno;
+	if (feed.scan && (list || err == ENOENT)) {
+		std::size_t slash = listpath.find_last_of('/');
+		use_folder(slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
+		if (!feed.listdir) {
+			list.reset();
+			err = ENOENT;
+		}
+	}
+	if (!list && (!feed.scan || err != ENOENT || !feed.listdir)) {
+		feed.status = fail_file(exit_trouble, "%s not found!\n\n", listname, err, stored);
 		return feed.status;
 	}
 	char line[list_piece + 1];
 	std::string fn, desc;
-	int got = 0, err = 0;
-	bool cut = false;
+	int got = 0;
+	bool cut = false, stopped = false;
+	list_text text{};
+	bool whole = list && list_read_whole(listpath);
+	if (whole) {
+		if (!load_list(list.get(), text.bytes)) {
+			got = -1;
+			err = errno;
+			cut = interrupted();
+		} else if (feed.charset == charset_utf8 || utf8_bom(text.bytes) ||
+		           (feed.charset == charset_auto && utf8_text(text.bytes))) {
+			text.bytes = cp437_from_utf8(text.bytes);
+		}
+	}
 	// An interrupt ends the import after the line in hand, or breaks off a
 	// read that waits for more of the list.
-	for (;;) {
+	while (list && got >= 0) {
 		if (interrupted()) {
 			cut = true;
 			break;
 		}
-		got = read_piece(list.get(), line);
+		got = whole ? read_piece(text, line) : read_piece(list.get(), line);
 		if (got <= 0) {
 			err = errno;
 			cut = got < 0 && interrupted();
 			break;
 		}
-		if (split_line(line, type, fn, desc) && !maybe_upload(fn.c_str(), dn, desc.c_str()))
+		bool described = split_line(line, type, fn, desc);
+		if (fn.empty() || (!described && !feed.diz))
+			continue;
+		if (feed.scan) {
+			feed.names_listed.push_back(aligned_of(fn));
+		}
+		if (!maybe_upload(fn.c_str(), dn, desc.c_str(), described)) {
+			stopped = true;
 			break;
+		}
 	}
+	if (feed.scan && got >= 0 && !cut && !stopped)
+		scan_folder(dn, listpath, cut);
 	replace_entries();
 	if (got < 0 && !cut)
 		feed.status = fail_file(exit_trouble, "Error reading %s\n", listname, err);
@@ -609,6 +819,7 @@ int upload_files(int dn, int type)
 		feed.status = fail(exit_trouble, "Interrupted: nothing was written.\n");
 	else if (cut)
 		feed.status = fail(exit_trouble, "Interrupted: %d entries added.\n", static_cast<int>(feed.saved));
+	closing_count(dn);
 	return feed.status;
 }
 
@@ -701,10 +912,19 @@ static int dirfeed_run(const std::vector<std::string> &operands)
 	return upload_files(listdn, filestype);
 }
 
-enum { opt_dry_run, opt_drive };
+static bool charset_ok(const std::string &value)
+{
+	return value == "cp437" || value == "utf-8";
+}
+
+enum { opt_dry_run, opt_drive, opt_diz, opt_diz_first, opt_scan, opt_charset };
 static const cmd_option options[] = {
 	{"dry-run", 'n', nullptr, "show what the import would do; create or write nothing"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
+	{"diz", 0, nullptr, "a line without a description takes its archive's FILE_ID.DIZ or DESC.SDI"},
+	{"diz-first", 0, nullptr, "the archive's description wherever it gives one (implies --diz)"},
+	{"scan", 0, nullptr, "after the list, add the folder's unlisted files, oldest first (implies --diz)"},
+	{"charset", 0, "SET", "FILES.BBS is in SET: cp437 or utf-8 (default: told from its bytes)", false, charset_ok},
 };
 static const std::string help_head =
 	std::string("Usage: dirfeed [OPTION]... DIRECTORY FORMAT\n"
@@ -726,6 +946,11 @@ static int dirfeed_go(const cmd_result &cmd)
 	host_set_drives(cmd.values[opt_drive]);
 	feed = dirfeed_state{};
 	feed.dry = cmd_given(cmd, opt_dry_run);
+	feed.scan = cmd_given(cmd, opt_scan);
+	feed.diz_first = cmd_given(cmd, opt_diz_first);
+	feed.diz = cmd_given(cmd, opt_diz) || feed.diz_first || feed.scan;
+	const std::string &set = cmd_last(cmd, opt_charset);
+	feed.charset = set == "cp437" ? charset_cp437 : set == "utf-8" ? charset_utf8 : charset_auto;
 	interrupts_catch();
 	int status = dirfeed_run(cmd.operands);
 	if (feed.dry && !feed.cut)

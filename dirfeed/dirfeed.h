@@ -27,6 +27,8 @@ enum {
 	list_piece = 249,            // the host reads FILES.BBS in pieces this long
 };
 
+enum { charset_auto, charset_cp437, charset_utf8 };
+
 // The aligned name, as an entry's filename holds it: the name part, a dot,
 // the extension, blank-padded.
 enum : std::size_t {
@@ -66,6 +68,14 @@ struct dirfeed_state {
 	bool listed;                            // listing holds listfolder's entries
 
 	bool dry;                               // --dry-run: nothing is created or written
+	bool diz;                               // --diz: a line without a description takes its archive's
+	bool diz_first;                         // --diz-first: the archive's description wins
+	bool scan;                              // --scan: the folder's unlisted files are taken too
+	int charset;                            // the list's: charset_auto, charset_cp437, charset_utf8
+	std::vector<std::string> names_listed;  // under --scan, the aligned names of the list's lines
+	struct {
+		int already, not_found, bare, not_dos, too_large, full;
+	} count;                                // the lines of each outcome but "added"
 	bool cut;                               // an interrupt ended the import
 	int status;                             // exit status once the import ends
 };
@@ -110,8 +120,16 @@ std::string plain_name(const char *aligned);
 // line is passed over. 1 for a piece, 0 at the end of the list, -1 when a
 // read fails (a signal that breaks off a waiting read included).
 int read_piece(std::FILE *f, char *buf);
+// The same over a list held in memory, from byte at on.
+struct list_text {
+	std::string bytes;
+	std::size_t at;
+};
+int read_piece(list_text &t, char *buf);
 // Cuts a piece into the file name and the description under the word rules
 // of the format; false when the line is to be skipped without a message.
+// fn is empty after a line that is no candidate, and holds the name after
+// one that names a file but gives no description.
 bool split_line(const char *line, int type, std::string &fn, std::string &desc);
 
 // Imports the FILES.BBS of directory dn, skipping type words after each
@@ -123,8 +141,13 @@ int upload_files(int dn, int type);
 //   maybe_upload  aligns fn and passes over a name the directory holds;
 //   upload_file   for an aligned fn, measures the file in dn's folder and
 //                 adds its entry.
-bool maybe_upload(const char *fn, int dn, const char *desc);
-bool upload_file(const char *fn, int dn, const char *desc);
+// described is false for a line that gives no description at all.
+bool maybe_upload(const char *fn, int dn, const char *desc, bool described = true);
+bool upload_file(const char *fn, int dn, const char *desc, bool described = true);
+
+// True when name is a DOS file name: 1 to 8 characters, then perhaps a dot
+// and 1 to 3 more, each a letter, a digit or one of DOS's signs.
+bool dos_name(const std::string &name);
 
 // The whole run, the command line read as the program reads it; returns
 // the exit status.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <thread>
 
 #ifndef _WIN32
@@ -299,6 +300,20 @@ struct DirfeedRun : testing::Test {
 
 static const std::string opening = "\nUploading FILES.BBS for #1 - Uploads\n\n";
 
+// The closing count on standard error; more is what follows the four
+// counts that are always there.
+static std::string counted(int added, int already, int not_found, int bare, const std::string &more = "")
+{
+	return "dirfeed: " + std::to_string(added) + " added, " + std::to_string(already) + " already in the directory, " +
+	       std::to_string(not_found) + " not found, " + std::to_string(bare) + " without a description" + more + "\n";
+}
+
+// Standard error of a real run as its dry run says it.
+static std::string as_dry(const std::string &err)
+{
+	return std::regex_replace(err, std::regex("^dirfeed: ([0-9]+) added,", std::regex::multiline), "dirfeed: would add $1,");
+}
+
 // An entry file with the dates and times of its records (header included)
 // blanked: they differ between runs, everything else must not.
 static std::string timeless(std::string b)
@@ -493,7 +508,8 @@ TEST_F(DirfeedRun, ListFormats)
 		std::remove(dirpath().c_str());
 		run_result r = run({"1", c.format});
 		EXPECT_EQ(r.status, 0) << c.format;
-		EXPECT_EQ(r.err, c.format == std::string("x") ? "(format 'x' is taken as 0)\n" : "") << c.format;
+		EXPECT_EQ(r.err, (c.format == std::string("x") ? "(format 'x' is taken as 0)\n" : "") + counted(1, 0, 0, 0))
+			<< c.format;
 		EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), c.desc) << c.format;
 	}
 }
@@ -527,7 +543,7 @@ TEST_F(DirfeedRun, CommandLine)
 	dirs(26);
 	r = run({"25", "1", "ignored"});
 	EXPECT_EQ(r.out, "\nUploading FILES.BBS for #25 - Area 25\n\n");
-	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.err, counted(0, 0, 0, 0));
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(run({" +1", "1"}).status, 0);
 
@@ -536,7 +552,7 @@ TEST_F(DirfeedRun, CommandLine)
 	put_file(t / "bbs/CONFIG.DAT", config.substr(0, 300));
 	r = run({"25", "1"});
 	EXPECT_EQ(r.out, "\nUploading FILES.BBS for #25 - Area 25\n\n");
-	EXPECT_EQ(r.err, "(CONFIG.DAT has 300 bytes, not 5660: the rest is taken as zero)\n");
+	EXPECT_EQ(r.err, "(CONFIG.DAT has 300 bytes, not 5660: the rest is taken as zero)\n" + counted(0, 0, 0, 0));
 	EXPECT_EQ(r.status, 0);
 	put_file(t / "bbs/CONFIG.DAT", config);
 
@@ -649,6 +665,7 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 		EXPECT_EQ(dry.status, c.status) << c.what;
 		EXPECT_EQ(real.status, c.status) << c.what;
 		EXPECT_EQ(dry.out, real.out + "Dry run: nothing was written.\n") << c.what;
+		EXPECT_EQ(dry.err, as_dry(real.err)) << c.what;
 		EXPECT_NE(real.out.find("NEW     .ZIP"), std::string::npos) << c.what << real.out;
 	}
 	// As a user who may not write what the real run would write or create,
@@ -666,10 +683,10 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 		{"bbs/DATA/UPLOADS.DIR", false, opening + "Cannot open DATA\\UPLOADS.DIR\n",
 		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
 		{"bbs/DATA", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
-		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
 		{"bbs/DATA", true, opening + "Cannot open DATA\\UPLOADS.DIR\n", "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
 		{"bbs/DATA/UPLOADS.DIR.$$$", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
-		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
 		{"bbs/CONFIG.DAT", false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n",
 		 "dirfeed: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n"},
 		{"bbs/DATA/DIRS.DAT", false, "DATA\\DIRS.DAT NOT FOUND.\n",
@@ -697,7 +714,7 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 		EXPECT_EQ(real.err, c.err) << what;
 		EXPECT_EQ(dry.status, real.status) << what;
 		EXPECT_EQ(dry.out, real.out + "Dry run: nothing was written.\n") << what;
-		EXPECT_EQ(dry.err, real.err) << what;
+		EXPECT_EQ(dry.err, as_dry(real.err)) << what;
 	}
 }
 
@@ -1083,7 +1100,7 @@ TEST_F(DirfeedRun, GoesOnWhenStandardOutputFails)
 	const std::string lost = "dirfeed: standard output could not be written (";
 	run_result r = run({"1", "0"}, o);
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.err.starts_with(lost) && r.err.ends_with("); the run went on\n")) << r.err;
+	EXPECT_TRUE(r.err.starts_with(counted(2, 0, 0, 0) + lost) && r.err.ends_with("); the run went on\n")) << r.err;
 	EXPECT_EQ(r.err.find(lost), r.err.rfind(lost)) << r.err;
 	EXPECT_EQ(names(), (std::vector<std::string>{"B       .ZIP", "A       .ZIP"}));
 	// A run that fails keeps its status.
@@ -1200,7 +1217,9 @@ TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
 		run_result r = run_prog(DIRFEED_FAULTY_EXE, {"1", "0"}, t / "bbs", o);
 		EXPECT_EQ(r.status, 1) << c.interval;
 		EXPECT_EQ(r.out, c.out) << c.interval;
-		EXPECT_EQ(r.err, std::string("dirfeed: DATA\\UPLOADS.DIR: ") + std::strerror(EFBIG) + "\n") << c.interval;
+		EXPECT_EQ(r.err, std::string("dirfeed: DATA\\UPLOADS.DIR: ") + std::strerror(EFBIG) + "\n" +
+		                     counted(static_cast<int>(c.kept.size()), 0, 0, 0))
+			<< c.interval;
 		EXPECT_EQ(names(), c.kept) << c.interval;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
 	}
@@ -1218,7 +1237,8 @@ struct DirfeedFault : DirfeedRun {
 		file("A.ZIP", 1500);
 		file("B.ZIP", 20);
 	}
-	run_result faulty(const std::string &fault, std::string &failed, const std::string &setting = "")
+	run_result faulty(const std::string &fault, std::string &failed, const std::string &setting = "",
+	               const std::vector<std::string> &args = {"1", "0"})
 	{
 		std::string log = t / "fault.log";
 		std::remove(log.c_str());
@@ -1226,7 +1246,7 @@ struct DirfeedFault : DirfeedRun {
 		o.env = {"HOSTTOOLS_FAULT=" + fault, "HOSTTOOLS_FAULT_LOG=" + log};
 		if (!setting.empty())
 			o.env.push_back(setting);
-		run_result r = run_prog(DIRFEED_FAULTY_EXE, {"1", "0"}, t / "bbs", o);
+		run_result r = run_prog(DIRFEED_FAULTY_EXE, args, t / "bbs", o);
 		failed = read_file(log);
 		return r;
 	}
@@ -1261,23 +1281,30 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		std::string out;
 		std::string stored;        // the file the reason names
 		int kept;                  // new entries the entry file holds after it; -1: no entry file
+		int already = 0;           // lines found in the directory (for the closing count)
+		bool counted = true;       // the run read its list, and counts on standard error
+		const char *charset = nullptr;
 	} cases[] = {
-		{"read:CONFIG.DAT", false, false, "Error reading CONFIG.DAT\n", "CONFIG.DAT", 0},
-		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", dirs, 0},
-		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", entries, 0},
-		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", list, 1},
-		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
-		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
-		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
-		{"rename:UPLOADS.DIR", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
+		{"read:CONFIG.DAT", false, false, "Error reading CONFIG.DAT\n", "CONFIG.DAT", 0, 0, false},
+		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", dirs, 0, 0, false},
+		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", entries, 0, 0, false},
+		// A list that is a file is read whole first; one read as it comes
+		// keeps the lines before the failed read.
+		{"read:FILES.BBS", false, false, opening + "Error reading FILES\\FILES.BBS\n", list, 0},
+		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", list, 1, 0, true,
+		 "cp437"},
+		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
+		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
+		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
+		{"rename:UPLOADS.DIR", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
 		{"write:UPLOADS.DIR.$$$", false, true, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n" + lost1,
 		 entries, 0},
-		{"rename:UPLOADS.DIR:2", false, true, all + "Error writing DATA\\UPLOADS.DIR\n" + lost1, entries, 1},
+		{"rename:UPLOADS.DIR:2", false, true, all + "Error writing DATA\\UPLOADS.DIR\n" + lost1, entries, 1, 1},
 		// A new entry file's first header goes in as every replacement does.
-		{"write:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
-		{"sync:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
-		{"close:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
-		{"rename:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
+		{"write:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
+		{"sync:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
+		{"close:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
+		{"rename:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
 	};
 	ASSERT_EQ(run().status, 0);
 	std::string full = dir();
@@ -1286,10 +1313,15 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		if (c.missing)
 			std::remove(dirpath().c_str());
 		std::string failed;
-		run_result r = faulty(c.fault, failed, c.each ? "HOSTTOOLS_COMMIT_MS=0" : "");
+		std::vector<std::string> args = {"1", "0"};
+		if (c.charset)
+			args.insert(args.begin(), {"--charset", c.charset});
+		run_result r = faulty(c.fault, failed, c.each ? "HOSTTOOLS_COMMIT_MS=0" : "", args);
 		EXPECT_NE(failed, "") << c.fault << ": the call was never made";
 		EXPECT_EQ(r.out, c.out) << c.fault;
-		EXPECT_EQ(r.err, "dirfeed: " + c.stored + ": " + std::strerror(EIO) + "\n") << c.fault;
+		EXPECT_EQ(r.err, "dirfeed: " + c.stored + ": " + std::strerror(EIO) + "\n" +
+		                     (c.counted ? counted(std::max(c.kept, 0), c.already, 0, 0) : ""))
+			<< c.fault;
 		EXPECT_EQ(r.status, 1) << c.fault;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << c.fault;
 		if (c.kept >= 0)
