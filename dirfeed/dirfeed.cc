@@ -373,6 +373,7 @@ static bool separator(char c)
 bool split_line(const char *line, int type, std::string &fn, std::string &desc)
 {
 	fn.clear();
+	desc.clear();
 	unsigned char first = static_cast<unsigned char>(line[0]);
 	if (first < 0x21 || first > 0x7F)
 		return false;

@@ -896,6 +896,8 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 	                           "LAST    .ZIP:    1k :fits\n"
 	                           "MORE    .ZIP:    1k :does not\n"
 	                           "Directory full: MORE    .ZIP not added.\n");
+	EXPECT_EQ(r.err, counted(1, 0, 0, 0, ", 1 too large, 1 not added: directory full") + "dirfeed: directory #1 now holds " +
+	                     std::to_string(max_dir_entries) + " files; its maxfiles is 500\n");
 	EXPECT_EQ(r.status, 1);
 	std::string b = dir();
 	EXPECT_EQ(b.size(), (max_dir_entries + 1u) * uploadsrec_len);
