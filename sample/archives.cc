@@ -42,8 +42,9 @@ std::string make_archive(const std::vector<archive_member> &members, const archi
 	          (!spec.passphrase || archive_write_set_passphrase(a, spec.passphrase) == ARCHIVE_OK) &&
 	          archive_write_set_bytes_in_last_block(a, 1) == ARCHIVE_OK &&
 	          archive_write_open2(a, &out, nullptr, append_out, nullptr, nullptr) == ARCHIVE_OK;
+	std::size_t padded = spec.zeros_after < 0 ? members.size() - 1 : static_cast<std::size_t>(spec.zeros_after);
 	for (std::size_t i = 0; ok && i < members.size(); i++)
-		ok = write_member(a, members[i], i + 1 == members.size() ? spec.zeros : 0);
+		ok = write_member(a, members[i], i == padded ? spec.zeros : 0);
 	ok = archive_write_close(a) == ARCHIVE_OK && ok;
 	archive_write_free(a);
 	return ok ? out : "";

@@ -18,7 +18,8 @@ struct archive_spec {
 	const char *options = nullptr;
 	bool gzip = false;
 	const char *passphrase = nullptr;
-	long long zeros = 0;        // zero bytes after the last member's data
+	long long zeros = 0;        // zero bytes after the data of ...
+	int zeros_after = -1;       // ... this member (counted from 0; -1: the last)
 };
 
 // The bytes of an archive holding the members, big ones written in pieces
