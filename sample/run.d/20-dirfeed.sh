@@ -20,3 +20,9 @@ done
 echo "-- a second run finds everything in place:"
 (cd "$BBS" && "$BIN/dirfeed/dirfeed" 2 2; echo "exit status $?")
 echo
+# New uploads come without a list: --scan takes every file of the folder,
+# oldest first, with the description its FILE_ID.DIZ gives. The count at
+# the end (on standard error) says what the run did.
+echo "== dirfeed --scan 1 0"
+(cd "$BBS" && "$BIN/dirfeed/dirfeed" --scan 1 0 2>&1; echo "exit status $?")
+echo
