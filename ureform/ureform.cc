@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <cstring>
 
-// Defaults for a configuration that does not say.
-enum { default_max_subs = 64, default_max_dirs = 64 };
 // The most words of each kind that a QSCAN.LST record holds.
 enum { old_qscn_words = 8, old_qscnptr_words = 254 };
 // A sysopsub of 255 meant "none"; USER.QSC says so with 999.
@@ -63,21 +61,18 @@ int c_setup()
 		std::printf("CONFIG.DAT not found; run in main BBS dir.\n");
 	}
 	ur.stored_qscn_len = syscfg.qscn_len;
-	if (syscfg.max_subs == 0)
-		syscfg.max_subs = default_max_subs;
-	if (syscfg.max_dirs == 0)
-		syscfg.max_dirs = default_max_dirs;
+	ur.geo = qsc_geometry_of(syscfg.max_subs, syscfg.max_dirs);
+	// The defaults reach CONFIG.DAT with the new settings.
+	syscfg.max_subs = static_cast<uint16_t>(ur.geo.subs);
+	syscfg.max_dirs = static_cast<uint16_t>(ur.geo.dirs);
 	if (syscfg.userreclen == 0)
 		syscfg.userreclen = userrec_len;
-	ur.wd = (syscfg.max_dirs + 31u) / 32;
-	ur.ws = (syscfg.max_subs + 31u) / 32;
-	ur.qfl_need = 4ul * (syscfg.max_subs + ur.ws + ur.wd + 1);
-	ur.qfl = static_cast<uint16_t>(ur.qfl_need);
+	ur.qfl = static_cast<uint16_t>(ur.geo.len);
 	syscfg.qscn_len = ur.qfl;
-	ur.qsc.assign(ur.qfl_need / 4, 0);
-	ur.qsc_n = ur.qsc.data() + 1;
-	ur.qsc_q = ur.qsc_n + ur.wd;
-	ur.qsc_p = ur.qsc_q + ur.ws;
+	ur.qsc.assign(ur.geo.words, 0);
+	ur.qsc_n = ur.qsc.data() + ur.geo.n_word;
+	ur.qsc_q = ur.qsc.data() + ur.geo.q_word;
+	ur.qsc_p = ur.qsc.data() + ur.geo.p_word;
 	return ureform_ok;
 }
 
@@ -93,7 +88,7 @@ int c_check()
 
 int c_check_converted_before()
 {
-	return ur.stored_qscn_len == ur.qfl_need && host_is_file(beside_list(ur.sun)) ? 1 : 0;
+	return ur.stored_qscn_len == ur.geo.len && host_is_file(beside_list(ur.sun)) ? 1 : 0;
 }
 
 int c_check_old_struct()
@@ -210,13 +205,13 @@ void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn)
 	std::fill(ur.qsc.begin(), ur.qsc.end(), 0);
 	ur.qsc[0] = old.sysopsub == no_sysopsub ? uint32_t{qsc_no_sysopsub} : uint32_t{old.sysopsub};
 	ur.qsc_n[0] = old.nscn1;
-	if (ur.wd >= 2)
+	if (ur.geo.wd >= 2)
 		ur.qsc_n[1] = old.nscn2;
 	if (!qscn)
 		return;
-	for (unsigned k = 0; k < std::min<unsigned>(ur.ws, old_qscn_words); k++)
+	for (unsigned long k = 0; k < std::min<unsigned long>(ur.geo.ws, old_qscn_words); k++)
 		ur.qsc_q[k] = qscn->qscn[k];
-	for (unsigned k = 0; k < std::min<unsigned>(ur.syscfg.max_subs, old_qscnptr_words); k++)
+	for (unsigned long k = 0; k < std::min<unsigned long>(ur.geo.subs, old_qscnptr_words); k++)
 		ur.qsc_p[k] = qscn->qscnptr[k];
 }
 
@@ -539,8 +534,8 @@ static int ureform_go(const cmd_result &cmd)
 		std::printf("try running convert.exe first,\n");
 		return ureform_trouble;
 	}
-	if (ur.qfl_need > qfl_max)
-		return fail(ureform_trouble, "Quick-scan record of %lu bytes is too long.\n", ur.qfl_need);
+	if (ur.geo.len > qfl_max)
+		return fail(ureform_trouble, "Quick-scan record of %lu bytes is too long.\n", ur.geo.len);
 	if (!c_old_to_new1())
 		return ureform_trouble;
 	std::printf("Userlist converted.\n");

@@ -32,9 +32,8 @@ struct ureform_state {
 	configrec syscfg;            // CONFIG.DAT as loaded, then as it is stored
 	std::string oun, nun, qfn, sun, qsn;   // USER.LST .NEW .QSC .OLD, QSCAN.LST, as shown
 	uint16_t stored_qscn_len;    // qscn_len as CONFIG.DAT held it
-	unsigned long qfl_need;      // 4 x (S + Ws + Wd + 1), before it is cut to 16 bits
+	qsc_geometry geo;            // of a USER.QSC record, its length not cut to 16 bits
 	uint16_t qfl;                // length of a USER.QSC record
-	unsigned wd, ws;             // directory and bit words of a USER.QSC record
 	std::vector<uint32_t> qsc;   // the USER.QSC record, qfl bytes
 	uint32_t *qsc_n, *qsc_q, *qsc_p;       // its directory, bit and pointer parts
 	// Declared before the handles, so that a stream is closed before the

@@ -206,13 +206,15 @@ static void setup_with(const std::string &config)
 	std::filesystem::current_path(cwd);
 }
 
+// c_setup takes the record's geometry (qsc_geometry, tested with the
+// records) and stores its length and the defaults in syscfg.
 TEST(UreformSetup, QuickScanGeometry)
 {
 	const struct {
 		uint16_t subs, dirs;
 		unsigned qfl;
 	} cases[] = {
-		{64, 64, 276}, {0, 0, 276}, {254, 64, 1060}, {1, 1, 16}, {64, 32, 272}, {64, 33, 276}, {300, 100, 1260},
+		{0, 0, 276}, {254, 64, 1060}, {300, 100, 1260},
 	};
 	for (const auto &c : cases) {
 		configrec cfg = sample_config_users("DATA\\", c.subs, c.dirs);
