@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <type_traits>
 
 // The most words of each kind that a QSCAN.LST record holds.
 enum { old_qscn_words = 8, old_qscnptr_words = 254 };
@@ -105,98 +108,80 @@ int c_check_old_struct()
 	return 0;
 }
 
+// The fields that both layouts name but that are not carried as they are;
+// convert_user handles each of them on a line of its own.
+static constexpr std::string_view handled_apart[] = {
+	"zipcode", "colors", "bwcolors", "sysopsub", "language", "filepoints",
+	"nscn1", "nscn2", "res3", "res4", "res5", "res6",
+};
+
+// One stretch of an old record carried into the new one: len bytes as they
+// are, or a text copy from an old field of old_len bytes into a new one of
+// len bytes.
+struct carry_step {
+	std::size_t old_at, new_at, len, old_len;
+	bool text;
+};
+
+// Every field of userrec that has a field of its name in the old layout
+// (as hostdump --diff pairs them), but those handled apart: a text is
+// copied by the text rule (each text of an array of texts on its own), any
+// other field as its bytes. Neighbouring byte copies become one.
+static std::vector<carry_step> carry_plan()
+{
+	std::vector<carry_step> plan;
+	for (const field_info &n : userrec_layout.fields) {
+		const field_info *o = find_field(olduserrec2_layout, n.name);
+		if (!o || std::find(std::begin(handled_apart), std::end(handled_apart), n.name) != std::end(handled_apart))
+			continue;
+		if (n.element == field_kind::text && o->element == field_kind::text && n.count == o->count) {
+			for (std::size_t k = 0; k < n.count; k++)
+				plan.push_back({o->offset + k * element_size(*o), n.offset + k * element_size(n),
+				                element_size(n), element_size(*o), true});
+			continue;
+		}
+		// A pair that differs in more than its place cannot be carried as
+		// its bytes; it would stay zero, which the tests of every field show.
+		if (n.kind != o->kind || n.element != o->element || n.size != o->size)
+			continue;
+		carry_step *last = plan.empty() ? nullptr : &plan.back();
+		if (last && !last->text && last->old_at + last->len == o->offset && last->new_at + last->len == n.offset)
+			last->len += n.size;
+		else
+			plan.push_back({o->offset, n.offset, n.size, n.size, false});
+	}
+	return plan;
+}
+
 userrec convert_user(const olduserrec2 &old)
 {
+	static const std::vector<carry_step> plan = carry_plan();
 	userrec n;
 	std::memset(&n, 0, sizeof n);
-	field_copy(n.name, old.name);
-	field_copy(n.realname, old.realname);
-	field_copy(n.street, old.street);
-	field_copy(n.phone, old.phone);
-	field_copy(n.dataphone, old.dataphone);
-	field_copy(n.pw, old.pw);
-	field_copy(n.laston, old.laston);
-	field_copy(n.firston, old.firston);
-	field_copy(n.note, old.note);
-	field_copy(n.snote, old.snote);
-	for (int k = 0; k < 3; k++)
-		field_copy(n.macros[k], old.macros[k]);
-	n.sex = old.sex;
-	n.age = old.age;
-	n.inact = old.inact;
-	n.comp_type = old.comp_type;
-	n.defprot = old.defprot;
-	n.defed = old.defed;
-	n.screenchars = old.screenchars;
-	n.screenlines = old.screenlines;
-	n.sl = old.sl;
-	n.dsl = old.dsl;
-	n.exempt = old.exempt;
-	std::memcpy(n.votes, old.votes, sizeof n.votes);
-	n.illegal = old.illegal;
-	n.waiting = old.waiting;
-	n.ontoday = old.ontoday;
-	n.homeuser = old.homeuser;
-	n.homesys = old.homesys;
-	n.forwardusr = old.forwardusr;
-	n.forwardsys = old.forwardsys;
-	n.msgpost = old.msgpost;
-	n.emailsent = old.emailsent;
-	n.feedbacksent = old.feedbacksent;
-	n.posttoday = old.posttoday;
-	n.etoday = old.etoday;
-	n.ar = old.ar;
-	n.dar = old.dar;
-	n.restrict = old.restrict;
-	n.ass_pts = old.ass_pts;
-	n.uploaded = old.uploaded;
-	n.downloaded = old.downloaded;
-	n.lastrate = old.lastrate;
-	n.logons = old.logons;
-	n.msgread = old.msgread;
-	n.uk = old.uk;
-	n.dk = old.dk;
-	n.conf = old.conf;
-	n.deletedposts = old.deletedposts;
-	n.chainsrun = old.chainsrun;
-	n.gfilesread = old.gfilesread;
-	n.gold = old.gold;
-	field_copy(n.callsign, old.callsign);
-	field_copy(n.country, old.country);
-	// The old colours move here from their 8-byte place; the two new
-	// entries get the host's defaults.
-	for (int k = 0; k < 8; k++) {
-		n.colors[k] = static_cast<int8_t>(old.colors[k]);
-		n.bwcolors[k] = old.bwcolors[k];
+	const char *from = reinterpret_cast<const char *>(&old);
+	char *to = reinterpret_cast<char *>(&n);
+	for (const carry_step &c : plan) {
+		if (c.text)
+			field_copy(to + c.new_at, c.len, from + c.old_at, c.old_len);
+		else
+			std::memcpy(to + c.new_at, from + c.old_at, c.len);
 	}
-	n.colors[8] = 1;
-	n.colors[9] = 3;
-	n.bwcolors[8] = 7;
-	n.bwcolors[9] = 7;
-	n.sc = old.sc;
-	n.dload_ratio = old.dload_ratio;
-	n.post_ratio = old.post_ratio;
-	n.daten = old.daten;
-	n.sysstatus = old.sysstatus;
-	n.timeontoday = old.timeontoday;
-	n.extratime = old.extratime;
-	n.timeon = old.timeon;
-	n.pos_account = old.pos_account;
-	n.neg_account = old.neg_account;
-	n.banktime = old.banktime;
-	n.month = old.month;
-	n.day = old.day;
-	n.year = old.year;
-	n.emailnet = old.emailnet;
-	n.postnet = old.postnet;
-	n.fsenttoday1 = old.fsenttoday1;
-	n.num_extended = old.num_extended;
-	n.optional_val = old.optional_val;
-	n.aux_number = old.aux_number;
-	field_copy(n.city, old.city);
-	field_copy(n.state, old.state);
-	n.options = old.options;
-	n.net_num = old.net_num;
+	// The fields handled apart, one line each.
+	field_copy(n.zipcode, old.zipcode);   // moves from its 7 bytes at 83 to 11 bytes at 615
+	// The old colours move from their 8-byte place (the old ncolors is not
+	// read); the two entries they lack get the host's defaults.
+	constexpr std::size_t kept = std::extent_v<decltype(olduserrec2::colors)>;
+	for (std::size_t k = 0; k < kept; k++)
+		n.colors[k] = static_cast<int8_t>(old.colors[k]);
+	n.colors[kept] = 1, n.colors[kept + 1] = 3;
+	std::memcpy(n.bwcolors, old.bwcolors, kept);
+	n.bwcolors[kept] = 7, n.bwcolors[kept + 1] = 7;
+	n.sysopsub = 0;                       // goes to the USER.QSC header word (fill_qsc)
+	n.language = 0;
+	n.filepoints = 0;
+	n.nscn1 = 0, n.nscn2 = 0;             // go to the USER.QSC directory words (fill_qsc)
+	// Dropped: the old ncolors, and the reserved res3, res4, res5 and res6,
+	// which stay zero.
 	return n;
 }
 

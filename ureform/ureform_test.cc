@@ -42,6 +42,10 @@ static std::string expected_user(const olduserrec2 &u)
 			n.replace(m.at, std::min(len, m.len - 1), old, m.at, std::min(len, m.len - 1));
 		}
 	}
+	// The zip code moves from its 7 bytes at 83 to 11 bytes at 615, by the
+	// text rule: at most 6 characters.
+	std::size_t zip = std::min<std::size_t>(old.find('\0', 83) - 83, 6);
+	n.replace(615, zip, old, 83, zip);
 	n.replace(585, 8, old, 479, 8);   // colors from the old 8-byte colors
 	n[593] = 1, n[594] = 3;
 	n.replace(595, 8, old, 595, 8);   // bwcolors
@@ -288,7 +292,7 @@ TEST_F(UreformRun, EveryFieldOfTheUserRecord)
 	EXPECT_EQ(+n.bwcolors[9], 7);
 	EXPECT_EQ(+n.language, 0);
 	EXPECT_EQ(+n.filepoints, 0u);
-	EXPECT_EQ(n.zipcode[0], 0);
+	EXPECT_EQ(field_len(n.zipcode), 6u);   // the old 7 bytes, cut to 6 characters
 	EXPECT_EQ(record_at<userrec>(lst, 2 * userrec_len).realname[4], 0);
 	std::string qsc = read_file(at("USER.QSC"));
 	EXPECT_EQ(+record_at<uint32_t>(qsc, 276), 999u);
@@ -296,6 +300,27 @@ TEST_F(UreformRun, EveryFieldOfTheUserRecord)
 	EXPECT_EQ(+record_at<uint32_t>(qsc, 3 * 276), 12u);
 	// Pointer 63 of user 3 at byte 20 + 4 x 63 of its record.
 	EXPECT_EQ(+record_at<uint32_t>(qsc, 3 * 276 + 20 + 4 * 63), +b.qscans[3].qscnptr[63]);
+}
+
+// The sample system's users keep their zip codes: paired by name, as
+// hostdump --diff pairs the fields, no zip code changes.
+TEST_F(UreformRun, TheSampleKeepsItsZipCodes)
+{
+	put_file(main + "/CONFIG.DAT", bytes_of(sample_config("DATA\\", "The Rusty Modem BBS")));
+	sample_ureform(main);
+	std::string old_lst = read_file(at("USER.LST"));
+	std::size_t users = old_lst.size() / userrec_len;
+	put_file(at("QSCAN.LST"), std::string(users * qscanrec_len, '\0'));
+	ASSERT_EQ(run().status, 0);
+	std::string new_lst = read_file(at("USER.LST"));
+	ASSERT_EQ(new_lst.size(), old_lst.size());
+	const field_info *was = find_field(olduserrec2_layout, "zipcode"), *is = find_field(userrec_layout, "zipcode");
+	ASSERT_TRUE(was && is);
+	for (std::size_t i = 1; i < users; i++) {
+		std::string zip = field_str(old_lst.data() + i * userrec_len + was->offset, was->size);
+		EXPECT_EQ(zip, "12345") << i;
+		EXPECT_EQ(field_str(new_lst.data() + i * userrec_len + is->offset, is->size), zip) << i;
+	}
 }
 
 TEST_F(UreformRun, QuickScanRecordFollowsTheConfiguredCounts)
