@@ -10,10 +10,18 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
-// Pointers of message bases 64 to 253: no old record has them, and 1 is
-// what every one of them starts as.
-enum { first_unsplit = 64, unsplit_ptr = 1 };
+// An old record holds the words of message bases 0 to 63 in two halves:
+// qscn and qscnptr (whose 33rd pointer no program reads) for bases 0 to 31,
+// qscn2 and qscnptr2 for bases 32 to 63.
+constexpr int half_bases = std::extent_v<decltype(olduserrec::qscnptr2)>;
+constexpr int split_bases = 2 * half_bases;
+constexpr int split_bit_words = 2;   // qscn and qscn2
+constexpr int qscan_bit_words = std::extent_v<decltype(qscanrec::qscn)>;
+constexpr int qscan_ptrs = std::extent_v<decltype(qscanrec::qscnptr)>;
+// The pointers of the bases an old record has none for start as 1.
+enum { unsplit_ptr = 1 };
 // Records written between hints to start writing them to the disk (about
 // 2 MB), so that the flush at the end has little left to wait for.
 enum { writeback_records = 2048 };
@@ -24,7 +32,7 @@ qscanrec prepared_user2()
 {
 	qscanrec user2;
 	std::memset(&user2, 0, sizeof user2);
-	for (int i1 = first_unsplit; i1 < 254; i1++)
+	for (int i1 = split_bases; i1 < qscan_ptrs; i1++)
 		user2.qscnptr[i1] = unsplit_ptr;
 	return user2;
 }
@@ -34,12 +42,12 @@ qscanrec split_user(const olduserrec &user, const qscanrec &user2)
 	qscanrec split = user2;
 	split.qscn[0] = user.qscn;
 	split.qscn[1] = user.qscn2;
-	for (int i1 = 2; i1 < 8; i1++)
+	for (int i1 = split_bit_words; i1 < qscan_bit_words; i1++)
 		split.qscn[i1] = 0xFFFFFFFFu;
-	for (int i1 = 0; i1 < 32; i1++)
+	for (int i1 = 0; i1 < half_bases; i1++)
 		split.qscnptr[i1] = user.qscnptr[i1];
-	for (int i1 = 32; i1 < 64; i1++)
-		split.qscnptr[i1] = user.qscnptr2[i1 - 32];
+	for (int i1 = half_bases; i1 < split_bases; i1++)
+		split.qscnptr[i1] = user.qscnptr2[i1 - half_bases];
 	return split;
 }
 

@@ -16,7 +16,10 @@
 #include <type_traits>
 
 // The most words of each kind that a QSCAN.LST record holds.
-enum { old_qscn_words = 8, old_qscnptr_words = 254 };
+constexpr std::size_t old_qscn_words = std::extent_v<decltype(oldqscanrec::qscn)>;
+constexpr std::size_t old_qscnptr_words = std::extent_v<decltype(oldqscanrec::qscnptr)>;
+// Records between two progress lines.
+enum { progress_every = 10 };
 // A sysopsub of 255 meant "none"; USER.QSC says so with 999.
 enum : uint32_t { no_sysopsub = 255, qsc_no_sysopsub = 999 };
 enum : unsigned long { qfl_max = 0xFFFF };   // qscn_len is 16 bits
@@ -262,7 +265,7 @@ static int c_convert()
 	// read as zero in every record.
 	std::memset(&old, 0, sizeof old);
 	for (long long i = 0; i < nu; i++) {
-		if (i % 10 == 0) {
+		if (i % progress_every == 0) {
 			std::printf("%lld/%lld\r", i, nu);
 			console_progress();
 		}
