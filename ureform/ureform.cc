@@ -515,7 +515,7 @@ static int ureform_go(const cmd_result &cmd)
 	}
 	if (c_check_converted_before()) {
 		std::printf("USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n");
-		return fail(ureform_trouble, "Restore USER.QSC, or move USER.OLD away to convert again.\n");
+		return fail(ureform_trouble, "Put USER.OLD back as USER.LST to convert again, or restore USER.QSC.\n");
 	}
 	if (c_check_old_struct()) {
 		std::printf("Your current userrec format is unknown.\n");

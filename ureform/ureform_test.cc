@@ -924,7 +924,7 @@ TEST_F(UreformRun, DriveLetters)
 TEST_F(UreformRun, AConvertedListIsNotConvertedTwice)
 {
 	const std::string guard = "USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n"
-	                          "Restore USER.QSC, or move USER.OLD away to convert again.\n";
+	                          "Put USER.OLD back as USER.LST to convert again, or restore USER.QSC.\n";
 	const std::string converts = "0/3\r\nDone.\nUserlist converted.\n";
 	const std::string unknown = "Your current userrec format is unknown.\ntry running convert.exe first,\n";
 	const struct {
@@ -973,6 +973,17 @@ TEST_F(UreformRun, AConvertedListIsNotConvertedTwice)
 	EXPECT_EQ(r.out, guard);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_TRUE(tree_of(main) == before);
+
+	// Either way the advice gives leads to a converted list of the
+	// original users, not to a second conversion.
+	std::filesystem::rename(at("USER.OLD"), at("USER.LST"));
+	EXPECT_EQ(run().out, "0/3\r\nDone.\nUserlist converted.\n");
+	expect_converted(b, "USER.OLD put back");
+	const tree_state converted = tree_of(main);
+	std::filesystem::remove(at("USER.QSC"));
+	put_file(at("USER.QSC"), b.user_qsc());
+	EXPECT_EQ(run().out, "Your userrec is already in the new1 format.\n");
+	EXPECT_TRUE(tree_of(main) == converted);
 }
 
 // ---- files that are links ----------------------------------------------------
