@@ -9,6 +9,7 @@
 #include "textfield.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -29,6 +30,32 @@ enum : unsigned long { qfl_max = 0xFFFF };   // qscn_len is 16 bits
 enum { writeback_every = 512 };
 
 ureform_state ur;
+
+// The host's message fmt (its %s the path as stored) for a call on a file
+// that failed, then the system's reason err, taken at the call (0 when
+// the call gave none, as a short read).
+static int trouble(const char *fmt, const std::string &stored, int err)
+{
+	fail(ureform_trouble, fmt, stored.c_str());
+	say_reason(stored, err);
+	return ureform_trouble;
+}
+
+// After the message about a host file that is there but may not be
+// written, the note that says so.
+static int unwritable(const std::string &stored)
+{
+	note("(%s is there, but may not be written by this user)\n", stored.c_str());
+	return ureform_trouble;
+}
+
+// A rename of from to to that failed with err.
+static int unrenamed(const std::string &from, const std::string &to, int err)
+{
+	fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", from.c_str(), to.c_str());
+	say_reason(from, err);
+	return ureform_trouble;
+}
 
 // A path as the program shows it (built from the stored text) on disk.
 static std::string disk(const std::string &shown)
@@ -54,9 +81,14 @@ int c_setup()
 {
 	ur = ureform_state{};
 	configrec &syscfg = ur.syscfg;
+	errno = 0;
 	if (file_ptr f{host_open("CONFIG.DAT", "rb")}) {
-		if (read_some(f.get(), &syscfg, sizeof syscfg) < 0)
-			return fail(ureform_trouble, "Couldn't read '%s'\n", "CONFIG.DAT");
+		errno = 0;
+		long got = read_some(f.get(), &syscfg, sizeof syscfg);
+		if (got < 0)
+			return trouble("Couldn't read '%s'\n", "CONFIG.DAT", errno);
+		if (got < static_cast<long>(configrec_len))
+			note("(CONFIG.DAT has %ld bytes, not 5660: the rest is taken as zero)\n", got);
 		std::string d = field_str(syscfg.datadir);
 		ur.oun = d + "USER.LST";
 		ur.nun = d + "USER.NEW";
@@ -64,7 +96,9 @@ int c_setup()
 		ur.sun = d + "USER.OLD";
 		ur.qsn = d + "QSCAN.LST";
 	} else {
+		int err = errno;
 		std::printf("CONFIG.DAT not found; run in main BBS dir.\n");
+		say_reason("CONFIG.DAT", err);
 	}
 	ur.stored_qscn_len = syscfg.qscn_len;
 	ur.geo = qsc_geometry_of(syscfg.max_subs, syscfg.max_dirs);
@@ -203,13 +237,11 @@ void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn)
 		ur.qsc_p[k] = qscn->qscnptr[k];
 }
 
-// An old file that will not open; a drive letter that no --drive maps may
-// be why.
-static int unopened(const std::string &shown)
+// An old file that will not open (err from the call); a drive letter that
+// no --drive maps may be why.
+static int unopened(const std::string &shown, int err)
 {
-	std::printf("Couldn't open '%s'\n", shown.c_str());
-	host_drive_hint(shown);
-	return ureform_trouble;
+	return fail_file(ureform_trouble, "Couldn't open '%s'\n", shown, err);
 }
 
 // Opens the two old files and creates the two new ones. A failure closes
@@ -218,26 +250,36 @@ static int c_open()
 {
 	ur.buffers.reset(new ureform_buffers);
 	ureform_buffers &b = *ur.buffers;
+	errno = 0;
 	file_ptr ouf{host_open(disk(ur.oun), "rb")};
 	if (!ouf)
-		return unopened(ur.oun);
+		return unopened(ur.oun, errno);
 	std::setvbuf(ouf.get(), b.ou, _IOFBF, sizeof b.ou);
+	errno = 0;
 	file_ptr qsf{host_open(disk(ur.qsn), "rb")};
-	if (!qsf)
-		return unopened(ur.qsn);
+	if (!qsf) {
+		unopened(ur.qsn, errno);
+		if (host_find(disk(ur.qsn)).empty())
+			note("(run qscsplit in the data folder first: it writes QSCAN.LST)\n");
+		return ureform_trouble;
+	}
 	std::setvbuf(qsf.get(), b.qs, _IOFBF, sizeof b.qs);
 	std::string oud = host_target(host_find(disk(ur.oun))), nud = beside_list(ur.nun);
+	errno = 0;
 	file_ptr nuf{file_open(nud, "w+b")};
 	if (!nuf)
-		return fail(ureform_trouble, "Couldn't create '%s'\n", ur.nun.c_str());
+		return trouble("Couldn't create '%s'\n", ur.nun, errno);
 	std::setvbuf(nuf.get(), b.nu, _IOFBF, sizeof b.nu);
 	file_keep_attrs(nuf.get(), oud);   // the new list keeps the old one's bits
 	// USER.QSC is built under a temporary name: its presence marks a
 	// converted folder, so it takes its name only once everything is ready.
 	std::string qfd = host_new(disk(ur.qfn)), qft;
-	file_ptr qf{host_exists(qfd) && !host_is_file(qfd) ? nullptr : safe_create(qfd, qft)};
+	if (host_exists(qfd) && !host_is_file(qfd))
+		return trouble("Couldn't create '%s'\n", ur.qfn, EISDIR);
+	errno = 0;
+	file_ptr qf{safe_create(qfd, qft)};
 	if (!qf)
-		return fail(ureform_trouble, "Couldn't create '%s'\n", ur.qfn.c_str());
+		return trouble("Couldn't create '%s'\n", ur.qfn, errno);
 	std::setvbuf(qf.get(), b.q, _IOFBF, sizeof b.q);
 	ur.ouf = std::move(ouf), ur.qsf = std::move(qsf), ur.nuf = std::move(nuf), ur.qf = std::move(qf);
 	ur.oud = oud, ur.nud = nud, ur.qfd = qfd, ur.qft = qft;
@@ -248,14 +290,16 @@ static int c_open()
 static int c_convert()
 {
 	std::FILE *ouf = ur.ouf.get(), *qsf = ur.qsf.get(), *nuf = ur.nuf.get(), *qf = ur.qf.get();
-	const char *oun = ur.oun.c_str(), *qsn = ur.qsn.c_str(), *nun = ur.nun.c_str(), *qfn = ur.qfn.c_str();
-	long long oulen = file_length(ouf), qslen = file_length(qsf);
+	const std::string &oun = ur.oun, &qsn = ur.qsn, &nun = ur.nun, &qfn = ur.qfn;
 	std::size_t reclen = static_cast<std::size_t>(ur.syscfg.userreclen);
 	// Record 0 of both old files is the host's unused first record.
+	errno = 0;
+	long long oulen = file_length(ouf);
 	if (oulen < 0 || !seek_to(ouf, static_cast<long long>(reclen)))
-		return fail(ureform_trouble, "Couldn't read '%s'\n", oun);
+		return trouble("Couldn't read '%s'\n", oun, errno);
+	long long qslen = file_length(qsf);
 	if (qslen < 0 || !seek_to(qsf, qscanrec_len))
-		return fail(ureform_trouble, "Couldn't read '%s'\n", qsn);
+		return trouble("Couldn't read '%s'\n", qsn, errno);
 	long long nu = oulen / static_cast<long long>(reclen), nqs = qslen / qscanrec_len;
 	file_reserve(nuf, nu * userrec_len);
 	file_reserve(qf, nu * ur.qfl);
@@ -269,30 +313,32 @@ static int c_convert()
 			std::printf("%lld/%lld\r", i, nu);
 			console_progress();
 		}
+		// Whatever became of the progress line, a reason is the next call's.
+		errno = 0;
 		if (i == 0) {
 			static const userrec blank{};
 			std::fill(ur.qsc.begin(), ur.qsc.end(), 0);
 			if (!write_record(nuf, &blank, userrec_len))
-				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
+				return trouble("Couldn't write '%s'\n", nun, errno);
 		} else {
 			if (!read_record(ouf, &old, reclen))
-				return fail(ureform_trouble, "Couldn't read '%s'\n", oun);
+				return trouble("Couldn't read '%s'\n", oun, errno);
 			bool has_qscn = i < nqs;
 			if (has_qscn && !read_record(qsf, &qscn, qscanrec_len))
-				return fail(ureform_trouble, "Couldn't read '%s'\n", qsn);
+				return trouble("Couldn't read '%s'\n", qsn, errno);
 			ur.missing += has_qscn ? 0 : 1;
 			const userrec new1 = convert_user(old);
 			fill_qsc(old, has_qscn ? &qscn : nullptr);
 			if (!write_record(nuf, &new1, userrec_len))
-				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
+				return trouble("Couldn't write '%s'\n", nun, errno);
 		}
 		if (!write_record(qf, ur.qsc.data(), ur.qfl))
-			return fail(ureform_trouble, "Couldn't write '%s'\n", qfn);
+			return trouble("Couldn't write '%s'\n", qfn, errno);
 		if (i % writeback_every == writeback_every - 1) {
 			if (!file_writeback(nuf))
-				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
+				return trouble("Couldn't write '%s'\n", nun, errno);
 			if (!file_writeback(qf))
-				return fail(ureform_trouble, "Couldn't write '%s'\n", qfn);
+				return trouble("Couldn't write '%s'\n", qfn, errno);
 		}
 	}
 	return ureform_ok;
@@ -305,16 +351,23 @@ static int c_finish_files()
 	ur.qsf.reset();
 	// The rest of both files goes to the disk at once; each file_sync
 	// then waits for its own part only.
+	errno = 0;
 	if (!file_writeback(ur.nuf.get()))
-		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.nun.c_str());
+		return trouble("Couldn't write '%s'\n", ur.nun, errno);
 	if (!file_writeback(ur.qf.get()))
-		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.qfn.c_str());
+		return trouble("Couldn't write '%s'\n", ur.qfn, errno);
 	bool ok = file_sync(ur.nuf.get());
-	if (!close_written(ur.nuf.release()) || !ok)
-		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.nun.c_str());
+	int err = errno;
+	if (!close_written(ur.nuf.release()) && ok)
+		ok = false, err = errno;
+	if (!ok)
+		return trouble("Couldn't write '%s'\n", ur.nun, err);
 	ok = file_sync(ur.qf.get());
-	if (!close_written(ur.qf.release()) || !ok)
-		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.qfn.c_str());
+	err = errno;
+	if (!close_written(ur.qf.release()) && ok)
+		ok = false, err = errno;
+	if (!ok)
+		return trouble("Couldn't write '%s'\n", ur.qfn, err);
 	return ureform_ok;
 }
 
@@ -327,8 +380,11 @@ static int write_config()
 	ur.cfd = host_new("CONFIG.DAT");
 	std::string tail;
 	if (host_exists(ur.cfd)) {
-		if (!file_writable(ur.cfd))
-			return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
+		errno = 0;
+		if (!file_writable(ur.cfd)) {
+			trouble("Couldn't write '%s'\n", "CONFIG.DAT", errno);
+			return unwritable("CONFIG.DAT");
+		}
 		file_ptr in{file_open(ur.cfd, "rb")};
 		long long len = in ? file_length(in.get()) : -1;
 		if (len > static_cast<long long>(configrec_len)) {
@@ -337,20 +393,25 @@ static int write_config()
 				len = -1;
 		}
 		if (len < 0)
-			return fail(ureform_trouble, "Couldn't read '%s'\n", "CONFIG.DAT");
+			return trouble("Couldn't read '%s'\n", "CONFIG.DAT", errno);
 	}
 	syscfg.userreclen = userrec_len;
 	set_user_offsets(syscfg);
+	errno = 0;
 	file_ptr f{safe_create(ur.cfd, ur.cft)};
 	if (!f)
-		return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
-	bool ok = write_record(f.get(), &syscfg, configrec_len);
-	ok = ok && (tail.empty() || write_record(f.get(), tail.data(), tail.size()));
-	ok = file_sync(f.get()) && ok;
+		return trouble("Couldn't write '%s'\n", "CONFIG.DAT", errno);
+	bool ok = write_record(f.get(), &syscfg, configrec_len) &&
+	          (tail.empty() || write_record(f.get(), tail.data(), tail.size()));
+	int err = errno;
+	if (!file_sync(f.get()) && ok)
+		ok = false, err = errno;
+	if (!close_written(f.release()) && ok)
+		ok = false, err = errno;
 	// The finishing run relies on CONFIG.DAT.$$$ being on the disk before
 	// USER.QSC takes its name, and the two usually lie in different folders.
-	if (!close_written(f.release()) || !ok || !folder_sync(ur.cft))
-		return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
+	if (!ok || !folder_sync(ur.cft))
+		return trouble("Couldn't write '%s'\n", "CONFIG.DAT", ok ? errno : err);
 	return ureform_ok;
 }
 
@@ -377,29 +438,29 @@ static bool copy_file(const std::string &from, const std::string &to)
 // not to be had), put in place by one rename: USER.LST is never missing.
 static int save_old_list()
 {
-	const char *oun = ur.oun.c_str(), *sun = ur.sun.c_str();
 	std::string sut_shown = ur.sun + ".$$$";
 	ur.sud = beside_list(ur.sun);
 	ur.sut = ur.sud + ".$$$";
+	errno = 0;
 	if (!host_remove(ur.sut))
-		return fail(ureform_trouble, "Couldn't remove '%s'\n", sut_shown.c_str());
+		return trouble("Couldn't remove '%s'\n", sut_shown, errno);
 	if (!file_link(ur.oud, ur.sut) && !copy_file(ur.oud, ur.sut))
-		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", oun, sun);
+		return unrenamed(ur.oun, ur.sun, errno);
 	if (!host_replace(ur.sut, ur.sud))
-		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", oun, sun);
+		return unrenamed(ur.oun, ur.sun, errno);
 	// When USER.OLD was already a name of this list (a run stopped after
 	// this step), the rename did nothing and the temporary name is left.
 	if (!host_remove(ur.sut))
-		return fail(ureform_trouble, "Couldn't remove '%s'\n", sut_shown.c_str());
+		return trouble("Couldn't remove '%s'\n", sut_shown, errno);
 	ur.sut.clear();
 	return ureform_ok;
 }
 
 // Once USER.QSC has its name the folder counts as converted; a step after
 // it that fails is finished by the next run.
-static int unfinished(const std::string &from, const std::string &to)
+static int unfinished(const std::string &from, const std::string &to, int err)
 {
-	std::printf("Couldn't rename '%s' to '%s'\n", from.c_str(), to.c_str());
+	unrenamed(from, to, err);
 	return fail(ureform_trouble, "Run ureform again to finish the conversion.\n");
 }
 
@@ -414,21 +475,23 @@ static int c_commit()
 	// From here on the folder counts as converted. A run killed before
 	// the last rename leaves CONFIG.DAT.$$$ behind, and the next run
 	// finishes the renames (c_resume).
+	errno = 0;
 	if (!host_replace(ur.qft, ur.qfd))
-		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", (ur.qfn + ".$$$").c_str(), ur.qfn.c_str());
+		return unrenamed(ur.qfn + ".$$$", ur.qfn, errno);
 	ur.converted = true;
 	if (!host_replace(ur.nud, ur.oud))
-		return unfinished(ur.nun, ur.oun);
+		return unfinished(ur.nun, ur.oun, errno);
 	if (!host_replace(ur.cft, ur.cfd))
-		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT");
+		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT", errno);
 	return ureform_ok;
 }
 
 // Removes a file this run made; a name that is already gone is fine.
 static void drop(const std::string &path, const std::string &shown)
 {
+	errno = 0;
 	if (!path.empty() && !host_remove(path))
-		fail(ureform_trouble, "Couldn't remove '%s'\n", shown.c_str());
+		trouble("Couldn't remove '%s'\n", shown, errno);
 }
 
 // After a failure before USER.QSC took its name: closes what is open and
@@ -476,10 +539,11 @@ static int c_resume()
 		return ureform_ok;
 	std::printf("Finishing the conversion that was interrupted.\n");
 	std::string nud = beside_list(ur.nun), oud = host_find(disk(ur.oun));
+	errno = 0;
 	if (host_is_file(nud) && !host_replace(nud, oud.empty() ? host_new(disk(ur.oun)) : host_target(oud)))
-		return unfinished(ur.nun, ur.oun);
+		return unfinished(ur.nun, ur.oun, errno);
 	if (!host_replace(cft, cfd))
-		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT");
+		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT", errno);
 	return ureform_ok;
 }
 

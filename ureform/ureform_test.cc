@@ -6,11 +6,19 @@
 #include "testkit.h"
 #include "textfield.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <set>
+
+// The line a failed call on the file stored as path adds on standard error.
+static std::string reason(const std::string &path, int err)
+{
+	return "ureform: " + path + ": " + std::strerror(err) + "\n";
+}
 
 // ---- what a conversion must give, worked out from the byte layout ----------
 
@@ -397,7 +405,9 @@ TEST_F(UreformRun, ConfigDatOfEveryLength)
 	bbs_files b = some_users(2);
 	b.cfg_tail = std::string(340, '\x42');
 	put(b);
-	EXPECT_EQ(run().status, 0);
+	run_result r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
 	expect_converted(b);
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT").size(), 6000u);
 
@@ -408,7 +418,9 @@ TEST_F(UreformRun, ConfigDatOfEveryLength)
 	b = some_users(2, 0, 0);
 	put(b);
 	put_file(main + "/CONFIG.DAT", b.config_dat().substr(0, 5630));
-	EXPECT_EQ(run().status, 0);
+	r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "(CONFIG.DAT has 5630 bytes, not 5660: the rest is taken as zero)\n");
 	configrec c = record_at<configrec>(read_file(main + "/CONFIG.DAT"), 0);
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT").size(), configrec_len);
 	EXPECT_EQ(+c.max_subs, 64);
@@ -417,8 +429,9 @@ TEST_F(UreformRun, ConfigDatOfEveryLength)
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.new_config());
 
 	std::remove((main + "/CONFIG.DAT").c_str());
-	run_result r = run();
+	r = run();
 	EXPECT_EQ(r.out, "CONFIG.DAT not found; run in main BBS dir.\nCouldn't open ''\n");
+	EXPECT_EQ(r.err, reason("CONFIG.DAT", ENOENT));
 	EXPECT_EQ(r.status, 1);
 	EXPECT_FALSE(file_exists(main + "/CONFIG.DAT"));
 }
@@ -485,6 +498,7 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 	make_folder(at("USER.QSC"));
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't create 'DATA\\USER.QSC'\n");
+	EXPECT_EQ(r.err, reason("DATA\\USER.QSC", EISDIR));
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(at("USER.LST")), b.user_lst());
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
@@ -493,9 +507,12 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 	std::remove(at("QSCAN.LST").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't open 'DATA\\QSCAN.LST'\n");
+	EXPECT_EQ(r.err, reason("DATA\\QSCAN.LST", ENOENT) +
+	                 "(run qscsplit in the data folder first: it writes QSCAN.LST)\n");
 	std::remove(at("USER.LST").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't open 'DATA\\USER.LST'\n");
+	EXPECT_EQ(r.err, reason("DATA\\USER.LST", ENOENT));
 	EXPECT_EQ(r.status, 1);
 }
 
@@ -569,6 +586,7 @@ TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 	std::filesystem::permissions(data, std::filesystem::perms(0555));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'DATA\\USER.NEW'\n");
+	EXPECT_EQ(r.err, reason("DATA\\USER.NEW", EACCES));
 	EXPECT_EQ(r.status, 1);
 	std::filesystem::permissions(data, std::filesystem::perms(0777));
 	expect_unconverted(b);
@@ -576,6 +594,7 @@ TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 	std::filesystem::permissions(main + "/CONFIG.DAT", std::filesystem::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "0/3\rCouldn't write 'CONFIG.DAT'\n");
+	EXPECT_EQ(r.err, reason("CONFIG.DAT", EACCES) + "(CONFIG.DAT is there, but may not be written by this user)\n");
 	EXPECT_EQ(r.status, 1);
 	expect_unconverted(b);
 
@@ -583,6 +602,7 @@ TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 	std::filesystem::permissions(main, std::filesystem::perms(0555));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "0/3\rCouldn't write 'CONFIG.DAT'\n");
+	EXPECT_EQ(r.err, reason("CONFIG.DAT", EACCES));
 	std::filesystem::permissions(main, std::filesystem::perms(0777));
 	expect_unconverted(b);
 }
@@ -688,22 +708,24 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	const struct {
 		const char *fault, *message;
 		bool old_saved;              // USER.OLD already holds the old list
+		const char *path;            // the file the system's reason names
 	} cases[] = {
-		{"read:CONFIG.DAT", "Couldn't read 'CONFIG.DAT'\n", false},
-		{"read:CONFIG.DAT:2", "Couldn't read 'CONFIG.DAT'\n", false},
-		{"read:USER.LST:2", "Couldn't read 'DATA\\USER.LST'\n", false},
-		{"read:QSCAN.LST", "Couldn't read 'DATA\\QSCAN.LST'\n", false},
-		{"write:USER.NEW:2", "Couldn't write 'DATA\\USER.NEW'\n", false},
-		{"flush:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false},
-		{"close:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false},
-		{"write:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false},
-		{"sync:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false},
-		{"write:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false},
-		{"sync:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false},
-		{"remove:USER.OLD.$$$", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", false},
-		{"rename:USER.OLD", lst_to_old, false},
-		{"remove:USER.OLD.$$$:2", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", true},
-		{"rename:USER.QSC", "Couldn't rename 'DATA\\USER.QSC.$$$' to 'DATA\\USER.QSC'\n", true},
+		{"read:CONFIG.DAT", "Couldn't read 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
+		{"read:CONFIG.DAT:2", "Couldn't read 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
+		{"read:USER.LST:2", "Couldn't read 'DATA\\USER.LST'\n", false, "DATA\\USER.LST"},
+		{"read:QSCAN.LST", "Couldn't read 'DATA\\QSCAN.LST'\n", false, "DATA\\QSCAN.LST"},
+		{"write:USER.NEW:2", "Couldn't write 'DATA\\USER.NEW'\n", false, "DATA\\USER.NEW"},
+		{"flush:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false, "DATA\\USER.NEW"},
+		{"close:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false, "DATA\\USER.NEW"},
+		{"write:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false, "DATA\\USER.QSC"},
+		{"sync:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false, "DATA\\USER.QSC"},
+		{"write:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
+		{"sync:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
+		{"remove:USER.OLD.$$$", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", false, "DATA\\USER.OLD.$$$"},
+		{"rename:USER.OLD", lst_to_old, false, "DATA\\USER.LST"},
+		{"remove:USER.OLD.$$$:2", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", true, "DATA\\USER.OLD.$$$"},
+		{"rename:USER.QSC", "Couldn't rename 'DATA\\USER.QSC.$$$' to 'DATA\\USER.QSC'\n", true,
+		 "DATA\\USER.QSC.$$$"},
 	};
 	for (const auto &c : cases) {
 		std::filesystem::remove_all(main);
@@ -713,6 +735,7 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 		run_result r = run_faulty(c.fault);
 		EXPECT_EQ(r.status, 1) << c.fault;
 		EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1), c.message) << c.fault;
+		EXPECT_EQ(r.err, reason(c.path, EIO)) << c.fault;
 		expect_unconverted(b, c.fault);
 		EXPECT_EQ(read_file(at("USER.OLD")), c.old_saved ? b.user_lst() : "an older list") << c.fault;
 		for (const char *gone : {"DATA/USER.QSC.$$$", "DATA/USER.OLD.$$$", "CONFIG.DAT.$$$"})
@@ -730,6 +753,7 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	run_result r = run_faulty("remove:USER.NEW");
 	EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1),
 	          std::string(lst_to_old) + "Couldn't remove 'DATA\\USER.NEW'\n");
+	EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), reason("DATA\\USER.NEW", EIO));
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(at("USER.LST")), b.user_lst());
 	EXPECT_EQ(read_file(at("USER.NEW")), b.new_lst());
@@ -767,6 +791,7 @@ TEST_F(UreformRun, AFailedLastRenameIsFinishedByTheNextRun)
 		run_result r = run_faulty(c.fault);
 		EXPECT_EQ(r.status, 1) << why;
 		EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1), c.message) << why;
+		EXPECT_EQ(r.err, reason(c.list_moved ? "CONFIG.DAT.$$$" : "DATA\\USER.NEW", EIO)) << why;
 		EXPECT_EQ(read_file(at("USER.QSC")), b.user_qsc()) << why;
 		EXPECT_EQ(read_file(at("USER.OLD")), b.user_lst()) << why;
 		EXPECT_EQ(read_file(at(c.list_moved ? "USER.LST" : "USER.NEW")), b.new_lst()) << why;
