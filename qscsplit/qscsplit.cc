@@ -4,9 +4,11 @@
 #include "console.h"
 #include "fail.h"
 #include "hostpath.h"
+#include "hostsignal.h"
 #include "iofault.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -66,14 +68,40 @@ static void show_progress(long long n)
 	std::fwrite(line, 1, static_cast<std::size_t>(p + 4 - line), stdout);
 }
 
+// The host's message for a failed call on the file stored as stored, then
+// the system's reason err, taken at the call (0 when it gave none).
+static int trouble(const char *message, const char *stored, int err)
+{
+	fail(qscsplit_failed, "%s", message);
+	say_reason(stored, err);
+	return qscsplit_failed;
+}
+
+// After the message about a host file that cannot be opened for writing:
+// the note that says it is there but may not be written, when so; true
+// when it said so.
+static bool note_unwritable(const char *stored)
+{
+	std::string p = host_find(stored);
+	if (p.empty() || !host_is_file(p) || file_writable(p))
+		return false;
+	note("(%s is there, but may not be written by this user)\n", stored);
+	return true;
+}
+
 // Opened for writing too, as the host does, though it is only read: a
 // list that may not be written counts as missing.
 static bool open_users()
 {
+	errno = 0;
 	qs.f.reset(host_open("USER.LST", "r+b"));
 	long long len = qs.f ? file_length(qs.f.get()) : -1;
-	if (len < 0)
+	if (len < 0) {
+		trouble("USER.LST NOT FOUND.\n", "USER.LST", errno);
+		if (!note_unwritable("USER.LST") && host_find("USER.LST").empty())
+			note("(qscsplit is run in the data folder, where USER.LST lies)\n");
 		return false;
+	}
 	qs.buffers.reset(new qscsplit_buffers);
 	std::setvbuf(qs.f.get(), qs.buffers->in, _IOFBF, qscsplit_buffers::size);
 	qs.num = len / userrec_len;
@@ -86,12 +114,24 @@ static bool open_users()
 // not be opened for writing either.
 static bool create_qscan()
 {
+	const char *message = "Couldn't create 'QSCAN.LST'\n";
 	qs.qsn = host_new("QSCAN.LST");
-	if (!file_replaceable(qs.qsn))
+	errno = 0;
+	if (host_exists(qs.qsn) && !host_is_file(qs.qsn)) {
+		trouble(message, "QSCAN.LST", EISDIR);
 		return false;
+	}
+	if (!file_replaceable(qs.qsn)) {
+		trouble(message, "QSCAN.LST", errno);
+		note_unwritable("QSCAN.LST");
+		return false;
+	}
+	errno = 0;
 	qs.f2.reset(safe_create(qs.qsn, qs.tmp));
-	if (!qs.f2)
+	if (!qs.f2) {
+		trouble(message, "QSCAN.LST", errno);
 		return false;
+	}
 	std::setvbuf(qs.f2.get(), qs.buffers->out, _IOFBF, qscsplit_buffers::size);
 	file_reserve(qs.f2.get(), qs.num * static_cast<long long>(qscanrec_len));
 	return true;
@@ -103,32 +143,38 @@ static int split_all()
 {
 	qs.user2 = prepared_user2();
 	for (long long i = 0; i < qs.num; i++) {
+		if (interrupted())
+			return fail(qscsplit_failed, "Interrupted: nothing was written.\n");
 		show_progress(i + 1);
 		console_progress();
+		// Whatever became of the progress line, a reason is the next call's.
+		errno = 0;
 		if (!read_record(qs.f.get(), &qs.user, userrec_len))
-			return fail(qscsplit_failed, "Error reading USER.LST\n");
+			return trouble("Error reading USER.LST\n", "USER.LST", errno);
 		const qscanrec split = split_user(qs.user, qs.user2);
 		if (!write_record(qs.f2.get(), &split, qscanrec_len) ||
 		    ((i + 1) % qs.writeback_every == 0 && !file_writeback(qs.f2.get())))
-			return fail(qscsplit_failed, "Error writing QSCAN.LST\n");
+			return trouble("Error writing QSCAN.LST\n", "QSCAN.LST", errno);
 	}
 	return qscsplit_done;
 }
 
 static int run()
 {
-	if (!open_users())
-		return fail(qscsplit_failed, "USER.LST NOT FOUND.\n");
-	if (!create_qscan())
-		return fail(qscsplit_failed, "Couldn't create 'QSCAN.LST'\n");
+	if (!open_users() || !create_qscan())
+		return qscsplit_failed;
 	std::printf("\r");
 	int status = split_all();
 	if (status != qscsplit_done) {
 		safe_abandon(qs.f2.release(), qs.tmp);
 		return status;
 	}
+	errno = 0;
 	if (!safe_commit(qs.f2.release(), qs.tmp, qs.qsn))
-		return fail(qscsplit_failed, "Error writing QSCAN.LST\n");
+		return trouble("Error writing QSCAN.LST\n", "QSCAN.LST", errno);
+	// The last progress line stays on a terminal; the prompt goes below it.
+	if (console_is_terminal())
+		std::printf("\n");
 	return qscsplit_done;
 }
 
@@ -155,9 +201,14 @@ command line was refused.
 )",
 };
 
+// Whatever becomes of standard output (a pager that quit, a full disk
+// under a log), the split goes on and its status is the run's; an
+// interrupt is noted and stops it before the next record, the old
+// QSCAN.LST kept.
 static int qscsplit_go(const cmd_result &)
 {
-	return qscsplit_main();
+	interrupts_catch();
+	return console_finish_job(qscsplit_main());
 }
 
 int qscsplit_command(int argc, char **argv)

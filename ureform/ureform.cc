@@ -5,6 +5,7 @@
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
+#include "hostsignal.h"
 #include "record_fields.h"
 #include "textfield.h"
 
@@ -21,6 +22,9 @@ constexpr std::size_t old_qscn_words = std::extent_v<decltype(oldqscanrec::qscn)
 constexpr std::size_t old_qscnptr_words = std::extent_v<decltype(oldqscanrec::qscnptr)>;
 // Records between two progress lines.
 enum { progress_every = 10 };
+// Ctrl-C or a kill before the commit: the run stops, and what it made is
+// removed.
+static const char *const interrupted_line = "Interrupted: nothing was written.\n";
 // A sysopsub of 255 meant "none"; USER.QSC says so with 999.
 enum : uint32_t { no_sysopsub = 255, qsc_no_sysopsub = 999 };
 enum : unsigned long { qfl_max = 0xFFFF };   // qscn_len is 16 bits
@@ -309,6 +313,8 @@ static int c_convert()
 	// read as zero in every record.
 	std::memset(&old, 0, sizeof old);
 	for (long long i = 0; i < nu; i++) {
+		if (interrupted())
+			return fail(ureform_trouble, "%s", interrupted_line);
 		if (i % progress_every == 0) {
 			std::printf("%lld/%lld\r", i, nu);
 			console_progress();
@@ -516,6 +522,10 @@ bool c_old_to_new1()
 	int status = c_convert();
 	if (status == ureform_ok)
 		status = c_finish_files();
+	// An interrupt noted from here on waits for the commit's end: the
+	// renames belong together.
+	if (status == ureform_ok && interrupted())
+		status = fail(ureform_trouble, "%s", interrupted_line);
 	if (status == ureform_ok)
 		status = c_commit();
 	if (status != ureform_ok) {
@@ -566,7 +576,7 @@ anything else happened.
 )",
 };
 
-static int ureform_go(const cmd_result &cmd)
+static int ureform_run(const cmd_result &cmd)
 {
 	host_set_drives(cmd.values[0]);
 	if (c_setup() != ureform_ok)
@@ -592,6 +602,15 @@ static int ureform_go(const cmd_result &cmd)
 		return ureform_trouble;
 	std::printf("Userlist converted.\n");
 	return ureform_ok;
+}
+
+// Whatever becomes of standard output (a pager that quit, a full disk
+// under a log), the conversion goes on and its status is the run's; an
+// interrupt is noted and stops it at a point where nothing is half done.
+static int ureform_go(const cmd_result &cmd)
+{
+	interrupts_catch();
+	return console_finish_job(ureform_run(cmd));
 }
 
 int ureform_main(int argc, char **argv)

@@ -7,6 +7,8 @@
 #include "textfield.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -866,6 +868,102 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		EXPECT_EQ(tree_of(main), after) << why;
 	}
 	EXPECT_EQ(ops, (std::set<std::string>{"read", "write", "flush", "sync", "close", "rename", "remove"}));
+}
+
+
+// ---- the console -------------------------------------------------------------
+
+// Runs exe from cwd through the shell, its standard output sent to "full"
+// (/dev/full) or to "gone", a pipe whose reader has gone (the shell's fifo
+// at fifo, removed before exe starts).
+static run_result run_with_stdout(const std::string &exe, const std::string &cwd, const std::string &where,
+                                  const std::string &fifo)
+{
+	const std::string script = where == "full"
+	                                   ? "exec \"$2\" >/dev/full"
+	                                   : "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
+	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
+}
+
+// Runs exe from cwd and sends it the signal sig as soon as after has
+// reached its standard output: the run has begun by then.
+static run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after)
+{
+	run_opts o;
+	bool sent = false;
+	o.on_output = [&](const std::string &out) {
+		std::size_t nl = out.find('\n');
+		if (sent || nl == std::string::npos || out.find(after, nl) == std::string::npos)
+			return;
+		sent = true;
+		if (std::system(("kill -" + std::to_string(sig) + " " + out.substr(0, nl)).c_str()) != 0)
+			ADD_FAILURE() << "kill failed";
+	};
+	run_result r = run_prog("/bin/sh", {"-c", "echo $$; exec \"$0\"", exe}, cwd, o);
+	r.out.erase(0, r.out.find('\n') + 1);
+	EXPECT_TRUE(sent) << r.out;
+	return r;
+}
+
+// A console that fails or goes away does not stop the conversion, nor
+// change its status; the run says once on standard error that it could
+// not write it.
+TEST_F(UreformRun, ConvertsWhateverBecomesOfStandardOutput)
+{
+	SKIP_WITHOUT(interrupt);
+	// The console line names the system's reason where the C library
+	// kept it (for a write that failed before the last, it keeps none).
+	const std::string console = "ureform: standard output could not be written (";
+	for (const char *where : {"full", "gone"}) {
+		std::filesystem::remove_all(main);
+		bbs_files b = some_users(30);
+		put(b);
+		run_result r = run_with_stdout(UREFORM_EXE, main, where, t / "fifo");
+		EXPECT_EQ(r.status, 0) << where;
+		EXPECT_TRUE(r.err.starts_with(console) && r.err.ends_with("); the run went on\n") &&
+		            r.err.find('\n') + 1 == r.err.size())
+			<< where << ": " << r.err;
+		expect_converted(b, where);
+		// A run that fails keeps its own status and messages.
+		std::filesystem::remove_all(main);
+		put(b);
+		std::filesystem::remove(at("QSCAN.LST"));
+		r = run_with_stdout(UREFORM_EXE, main, where, t / "fifo");
+		EXPECT_EQ(r.status, 1) << where;
+		EXPECT_EQ(r.err.substr(0, r.err.rfind('(') + 1),
+		          reason("DATA\\QSCAN.LST", ENOENT) + "(run qscsplit in the data folder first: it writes QSCAN.LST)\n" +
+		                  console)
+			<< where;
+		EXPECT_TRUE(r.err.ends_with("); the run went on\n")) << where;
+	}
+}
+
+// Ctrl-C or a kill while the records are converted stops the run before
+// the commit, with every file as before; one that comes during the commit
+// waits for its end. Either way the next run ends converted.
+TEST_F(UreformRun, AnInterruptLeavesTheFolderAsItWas)
+{
+	SKIP_WITHOUT(interrupt);
+	const long long n = 40000;
+	for (int sig : {SIGINT, SIGTERM}) {
+		std::filesystem::remove_all(main);
+		bbs_files b = some_users(2);
+		put(b);
+		std::filesystem::resize_file(at("USER.LST"), n * userrec_len);
+		std::filesystem::resize_file(at("QSCAN.LST"), n * qscanrec_len);
+		const tree_state before = tree_of(main);
+		run_result r = run_interrupted(UREFORM_EXE, main, sig, "0/40000\r");
+		if (r.status == 1) {
+			EXPECT_TRUE(r.out.ends_with("\rInterrupted: nothing was written.\n")) << sig;
+			EXPECT_TRUE(tree_of(main) == before) << sig;
+		} else {
+			EXPECT_EQ(r.status, 0) << sig << ": " << r.out.substr(r.out.rfind('\r') + 1);
+		}
+		r = run();
+		EXPECT_EQ(r.status, 0) << sig;
+		EXPECT_TRUE(file_exists(at("USER.QSC"))) << sig;
+		EXPECT_EQ(std::filesystem::file_size(at("USER.QSC")), static_cast<std::uintmax_t>(n * 276)) << sig;
+	}
 }
 
 // ---- the command line --------------------------------------------------------
