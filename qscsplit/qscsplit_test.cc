@@ -119,6 +119,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	put_file(at("QSCAN.LST"), "old");
 	run_result r = run();
 	EXPECT_EQ(r.out, "USER.LST NOT FOUND.\n");
+	EXPECT_EQ(r.err, reason("USER.LST", ENOENT) + "(qscsplit is run in the data folder, where USER.LST lies)\n");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 
@@ -130,6 +131,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	r = run(full);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out.substr(r.out.size() - 24), "Error writing QSCAN.LST\n");
+	EXPECT_EQ(r.err, reason("QSCAN.LST", EFBIG));
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
 
@@ -138,6 +140,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	make_folder(at("QSCAN.LST"));
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.err, reason("QSCAN.LST", EISDIR));
 	EXPECT_EQ(r.status, 2);
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
 }
@@ -154,12 +157,14 @@ TEST_F(QscsplitRun, UnwritableFiles)
 	fs::permissions(at("USER.LST"), fs::perms(0444));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "USER.LST NOT FOUND.\n");
+	EXPECT_EQ(r.err, reason("USER.LST", EACCES) + "(USER.LST is there, but may not be written by this user)\n");
 	EXPECT_EQ(r.status, 2);
 
 	fs::permissions(at("USER.LST"), fs::perms(0666));
 	fs::permissions(dir, fs::perms(0555));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.err, reason("QSCAN.LST", EACCES));
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 
@@ -168,6 +173,7 @@ TEST_F(QscsplitRun, UnwritableFiles)
 	fs::permissions(at("QSCAN.LST"), fs::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.err, reason("QSCAN.LST", EACCES) + "(QSCAN.LST is there, but may not be written by this user)\n");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
@@ -297,6 +303,21 @@ TEST_F(QscsplitRun, AnInterruptKeepsTheOldQscanLst)
 		EXPECT_EQ(run().status, 1) << sig;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), want) << sig;
 	}
+}
+
+// On a terminal (a pseudo-terminal that script(1) gives) the last progress
+// line is followed by a line feed, so that the prompt comes below it; a
+// pipe gets the progress alone (SplitsEveryWholeRecord).
+TEST_F(QscsplitRun, ATerminalGetsALineFeedAfterTheProgress)
+{
+	SKIP_WITHOUT(interrupt);
+	if (run_prog("/bin/sh", {"-c", "command -v script"}, dir).status != 0)
+		GTEST_SKIP() << "no script(1) for a pseudo-terminal";
+	put_file(at("USER.LST"), records_of(many_users(2)));
+	run_result r = run_prog("/bin/sh", {"-c", "exec script -qec \"'$0'\" /dev/null", QSCSPLIT_EXE}, dir);
+	EXPECT_EQ(r.status, 1);
+	// The terminal shows a line feed as carriage return and line feed.
+	EXPECT_TRUE(r.out.ends_with("Processing User 2 of 2...\r\r\n")) << r.out;
 }
 
 // Help, version and refusals never touch a file.
@@ -437,6 +458,8 @@ TEST_F(QscsplitFault, EachFailingCallIsReported)
 		run_result r = run_faulty({std::string("HOSTTOOLS_FAULT=") + c.fault, "HOSTTOOLS_WRITEBACK_EVERY=1"});
 		EXPECT_EQ(r.status, 2) << c.fault;
 		EXPECT_TRUE(r.out.ends_with(c.message)) << c.fault << ": " << r.out;
+		EXPECT_EQ(r.err, reason(std::string(c.message).ends_with("USER.LST\n") ? "USER.LST" : "QSCAN.LST", EIO))
+			<< c.fault;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << c.fault;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << c.fault;
 		EXPECT_EQ(read_file(at("USER.LST")), list) << c.fault;
