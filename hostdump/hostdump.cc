@@ -255,27 +255,19 @@ bool type_qsc(host_file &h)
 	bool found = find_config(h.name, cfgpath, cfg, bad);
 	if (bad)
 		return false;
-	long subs = st.subs, dirs = st.dirs;
-	if (found) {
-		if (!subs)
-			subs = cfg.max_subs ? cfg.max_subs : 64;
-		if (!dirs)
-			dirs = cfg.max_dirs ? cfg.max_dirs : 64;
-	}
-	if (!subs || !dirs)
+	if (!found && (!st.subs || !st.dirs))
 		return trouble("%s: no CONFIG.DAT for its geometry (give --subs and --dirs)\n", h.name);
-	std::size_t wd = (static_cast<std::size_t>(dirs) + 31) / 32;
-	std::size_t ws = (static_cast<std::size_t>(subs) + 31) / 32;
-	std::size_t s = static_cast<std::size_t>(subs);
+	const qsc_geometry g = qsc_geometry_of(st.subs ? st.subs : cfg.max_subs, st.dirs ? st.dirs : cfg.max_dirs);
+	const long subs = static_cast<long>(g.subs), dirs = static_cast<long>(g.dirs);
 	// Four arrays, the header word too, so that a script finds each part
 	// in the same shape.
 	h.qsc_fields = {
 		{"header", 0, 4, field_kind::array, field_kind::u32, 1, nullptr},
-		{"dirs", 4, 4 * wd, field_kind::array, field_kind::bits, wd, nullptr},
-		{"bits", 4 + 4 * wd, 4 * ws, field_kind::array, field_kind::bits, ws, nullptr},
-		{"pointers", 4 + 4 * (wd + ws), 4 * s, field_kind::array, field_kind::u32, s, nullptr},
+		{"dirs", 4 * g.n_word, 4 * g.wd, field_kind::array, field_kind::bits, g.wd, nullptr},
+		{"bits", 4 * g.q_word, 4 * g.ws, field_kind::array, field_kind::bits, g.ws, nullptr},
+		{"pointers", 4 * g.p_word, 4 * g.subs, field_kind::array, field_kind::u32, g.subs, nullptr},
 	};
-	h.reclen = static_cast<long>(4 * (1 + wd + ws + s));
+	h.reclen = static_cast<long>(g.len);
 	h.qsc_layout = {"qsc", static_cast<std::size_t>(h.reclen), h.qsc_fields};
 	h.layout = &h.qsc_layout;
 	std::string why = st.subs && st.dirs ? "as given" : "from " + cfgpath;

@@ -61,6 +61,11 @@ std::string console_text(std::string_view text)
 	return s;
 }
 
+bool console_is_terminal()
+{
+	return stdout_is_tty();
+}
+
 // The system's words for a failed write to standard output.
 static const char *stdout_trouble()
 {

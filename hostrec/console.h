@@ -31,6 +31,9 @@ bool console_flush_due(std::chrono::steady_clock::time_point &last,
 // or a pipe the bytes go as they are.
 std::string console_text(std::string_view text);
 
+// True when standard output is a terminal.
+bool console_is_terminal();
+
 // The end of a run whose standard output is its product (hostdump,
 // subroll -o -): flushes it and, when a write or the flush failed, says
 // "<tool>: error writing standard output: <reason>" on standard error and
