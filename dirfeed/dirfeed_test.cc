@@ -1115,7 +1115,10 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		std::string out;
 		int kept;                  // new entries the entry file holds after it
 	} cases[] = {
+		{"open:CONFIG.DAT", false, false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n", 0},
 		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", 0},
+		{"open:UPLOADS.DIR", false, false, opening + "Cannot open DATA\\UPLOADS.DIR\n", 0},
+		{"create:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
 		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", 0},
 		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", 1},
 		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n", 0},
@@ -1168,14 +1171,17 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 			break;
 		}
 		std::string what = std::string(interval) + ", call " + std::to_string(n) + ": " + failed;
-		EXPECT_EQ(r.status, 1) << what;
 		std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
-		name = name.substr(name.find_last_of("/\\") + 1);
 		name = name.substr(0, name.find_first_of("\r\n"));
+		// A listed file that cannot be measured, or whose folder cannot be
+		// opened or listed, is passed over as a missing one.
+		bool passed_over = failed.starts_with("stat ") || name.ends_with("/");
+		EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
+		name = name.substr(name.find_last_of("/\\") + 1);
 		name = name.substr(0, name.find(".$$$"));
-		EXPECT_NE(r.out.find(name), std::string::npos) << what << r.out;
+		EXPECT_TRUE(passed_over || r.out.find(name) != std::string::npos) << what << r.out;
 		std::string got = timeless(dir());
-		bool known = false;
+		bool known = passed_over;
 		for (std::size_t k = 0; k <= 2; k++)
 			known = known || got == after_lines(full, k);
 		EXPECT_TRUE(known) << what;

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "fail.h"
+#include "iofault.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -186,6 +187,7 @@ int cmd_refuse(const cmd_tool &tool, const std::string &fault)
 
 cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv)
 {
+	io_fault_start();
 	report_tool(tool.name);
 	console_start();
 	cmd_result r = cmd_read(tool, argc, argv);

@@ -1,9 +1,13 @@
 #include "hostfile.h"
+#include "hostfolder.h"
+#include "hostpath.h"
 #include "iofault.h"
 
 #include "fixture.h"
 #include "testkit.h"
 
+#include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -110,6 +114,156 @@ TEST_F(HostFileFault, ChosenCallByNumberKindAndName)
 	io_fault_arm("*:b.dat");
 	EXPECT_EQ(read_some(b.get(), &c, 1), -1);
 	EXPECT_EQ(test_setting("no_such_setting", 42), 42);
+}
+
+// Each call that opens, creates, measures or lists asks the seam, and fails
+// as the system would: errno is EIO, and nothing is left behind.
+TEST_F(HostFileFault, OpenCreateAndStatAskTheSeam)
+{
+	const struct {
+		const char *fault;
+		std::function<bool(const tmptree &t)> fails;    // the call, true when it failed
+	} cases[] = {
+		{"open:USER.LST", [](const tmptree &t) { return !file_ptr(host_open(t / "USER.LST", "rb")); }},
+		{"open:user.lst:2",
+		 [](const tmptree &t) {
+			 file_ptr first(file_open(t / "USER.LST", "rb"));
+			 return first && !file_ptr(file_open(t / "USER.LST", "r+b"));
+		 }},
+		{"open:USER.LST", [](const tmptree &t) { return host_load(t / "USER.LST", "rb", nullptr, 0) < 0; }},
+		{"open:DATA", [](const tmptree &t) { return !folder_open(t / "DATA"); }},
+		{"open:DATA", [](const tmptree &t) { return !folder_open(t / "DATA/"); }},
+		{"create:USER.NEW", [](const tmptree &t) { return !file_ptr(file_open(t / "USER.NEW", "wb")); }},
+		{"create:USER.QSC.$$$",
+		 [](const tmptree &t) {
+			 std::string tmp;
+			 std::FILE *f = safe_create(t / "USER.QSC", tmp);
+			 safe_abandon(f, tmp);
+			 return !f;
+		 }},
+		{"stat:A.ZIP",
+		 [](const tmptree &t) {
+			 folder_ptr d = folder_open(t / "DATA");
+			 return d && readable_length(d.get(), "B.ZIP") == 2 && readable_length(d.get(), "A.ZIP") < 0;
+		 }},
+		{"stat:DATA", [](const tmptree &t) { return host_index(t / "DATA/").names.empty(); }},
+	};
+	for (const auto &c : cases) {
+		tmptree t;
+		put_file(t / "USER.LST", "rec1");
+		put_file(t / "DATA/A.ZIP", "a");
+		put_file(t / "DATA/B.ZIP", "bb");
+		const std::string before = tree_snapshot(t.root);
+		ASSERT_EQ(io_fault_arm(c.fault), "") << c.fault;
+		errno = 0;
+		EXPECT_TRUE(c.fails(t)) << c.fault;
+		EXPECT_EQ(errno, EIO) << c.fault;
+		EXPECT_EQ(tree_snapshot(t.root), before) << c.fault;
+		io_fault_arm("");
+		EXPECT_FALSE(c.fails(t)) << c.fault << ": fails without the seam";
+	}
+}
+
+// A setting the seam cannot read arms nothing and says what is wrong.
+TEST_F(HostFileFault, MalformedFaultsAreNamed)
+{
+	const struct {
+		const char *fault, *wrong;
+	} cases[] = {
+		{"", ""},
+		{"12", ""},
+		{"console:-", ""},
+		{"stat:FILES/:3", ""},
+		{"*:USER.LST", ""},
+		{"xyz:USER.LST", "unknown operation 'xyz'"},
+		{"Read:USER.LST", "unknown operation 'Read'"},
+		{"0", "bad call number '0'"},
+		{"3x", "bad call number '3x'"},
+		{"-1", "bad call number '-1'"},
+		{"read:USER.LST:", "bad call number ''"},
+		{"read:USER.LST:two", "bad call number 'two'"},
+		{"read:USER.LST:0", "bad call number '0'"},
+		{"read:", "no file name in 'read:'"},
+		{"read::2", "no file name in 'read::2'"},
+	};
+	tmptree t;
+	put_file(t / "USER.LST", "rec1");
+	for (const auto &c : cases) {
+		EXPECT_EQ(io_fault_arm(c.fault), c.wrong) << c.fault;
+		bool opens = file_ptr(host_open(t / "USER.LST", "rb")) != nullptr;
+		EXPECT_TRUE(opens || !*c.wrong) << c.fault << ": armed";
+	}
+}
+
+// A faulty build given a setting that does not read stops before it
+// touches a file (here before it looks for CONFIG.DAT), whatever it was asked.
+TEST(HostFileSeam, MalformedSettingStopsTheProgram)
+{
+	const struct {
+		const char *fault, *said;
+		std::vector<std::string> args;
+	} cases[] = {
+		{"xyz:CONFIG.DAT", "HOSTTOOLS_FAULT: unknown operation 'xyz'\n", {}},
+		{"read:CONFIG.DAT:x", "HOSTTOOLS_FAULT: bad call number 'x'\n", {"-o", "page.txt"}},
+		{"open:", "HOSTTOOLS_FAULT: no file name in 'open:'\n", {"--help"}},
+	};
+	for (const auto &c : cases) {
+		tmptree t;
+		run_opts o;
+		o.env = {std::string("HOSTTOOLS_FAULT=") + c.fault};
+		run_result r = run_prog(HOSTTOOLS_FAULTY_EXE, c.args, t.root, o);
+		EXPECT_EQ(r.status, 2) << c.fault;
+		EXPECT_EQ(r.out, "") << c.fault;
+		EXPECT_EQ(r.err, c.said) << c.fault;
+		EXPECT_FALSE(file_exists(t / "page.txt")) << c.fault;
+	}
+	// Well formed, the same program runs and finds no CONFIG.DAT.
+	tmptree t;
+	run_opts o;
+	o.env = {"HOSTTOOLS_FAULT=read:CONFIG.DAT:2"};
+	EXPECT_EQ(run_prog(HOSTTOOLS_FAULTY_EXE, {}, t.root, o).status, 1);
+}
+
+// After a failed call errno is the failure's reason, also when the
+// cleanup on the way out failed itself (here: the temporary file is
+// already gone, so its removal fails with ENOENT).
+TEST_F(HostFileFault, ErrnoIsTheReasonAfterTheCleanup)
+{
+	tmptree t;
+	std::string path = t / "QSCAN.LST", tmp;
+	put_file(path, "old");
+
+	for (const char *fault : {"write:QSCAN.LST.$$$", "sync:QSCAN.LST.$$$", "close:QSCAN.LST.$$$", "rename:QSCAN.LST"}) {
+		std::FILE *f = safe_create(path, tmp);
+		ASSERT_NE(f, nullptr);
+		io_fault_arm(fault);
+		bool wrote = write_record(f, "new", 3);
+		int err = errno;
+		std::remove(tmp.c_str());
+		errno = err;
+		if (wrote) {
+			errno = 0;
+			EXPECT_FALSE(safe_commit(f, tmp, path)) << fault;
+		} else {
+			safe_abandon(f, tmp);
+		}
+		EXPECT_EQ(errno, EIO) << fault;
+		EXPECT_EQ(read_file(path), "old") << fault;
+		io_fault_arm("");
+	}
+
+	// The system's own reasons: a file that is not there, a folder.
+	errno = 0;
+	EXPECT_FALSE(host_open(t / "USER.LST", "rb"));
+	EXPECT_EQ(errno, ENOENT);
+	make_folder(t / "DATA");
+	EXPECT_FALSE(host_open(t / "DATA", "rb"));
+	EXPECT_EQ(errno, EISDIR);
+	// A read that fails closes the file on its way out.
+	io_fault_arm("read:QSCAN.LST");
+	char buf[3];
+	EXPECT_EQ(host_load(path, "rb", buf, sizeof buf), -1);
+	EXPECT_EQ(errno, EIO);
 }
 
 TEST(HostFile, RecordsRemoveLinkAndDate)

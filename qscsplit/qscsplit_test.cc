@@ -331,6 +331,8 @@ TEST_F(QscsplitFault, EachFailingCallIsReported)
 		{"sync:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
 		{"close:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
 		{"rename:QSCAN.LST", "Error writing QSCAN.LST\n"},
+		{"open:USER.LST", "USER.LST NOT FOUND.\n"},
+		{"create:QSCAN.LST.$$$", "Couldn't create 'QSCAN.LST'\n"},
 	};
 	for (const auto &c : cases) {
 		put_file(at("QSCAN.LST"), "old");
@@ -363,7 +365,8 @@ TEST_F(QscsplitFault, EveryCallOfARun)
 		std::string now = read_file(at("QSCAN.LST"));
 		EXPECT_TRUE(now == "old" || now == want) << n << ": " << now.size() << " bytes";
 		EXPECT_EQ(r.status, 2) << n;
-		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n"))
+		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n") ||
+		            r.out.ends_with("USER.LST NOT FOUND.\n") || r.out.ends_with("Couldn't create 'QSCAN.LST'\n"))
 			<< n << ": " << r.out;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << n;
 		EXPECT_EQ(read_file(at("USER.LST")), list) << n;

@@ -317,7 +317,7 @@ TEST_F(SubrollRun, PageThatCannotBeWritten)
 	} cases[] = {
 		{"write:PAGE.PRN.$$$", "PAGE.PRN"}, {"sync:PAGE.PRN.$$$", "PAGE.PRN"},
 		{"close:PAGE.PRN.$$$", "PAGE.PRN"}, {"rename:PAGE.PRN", "PAGE.PRN"},
-		{"write:-", "-"},
+		{"write:-", "-"},          {"create:PAGE.PRN.$$$", "PAGE.PRN"},
 	};
 	for (const auto &c : cases) {
 		put_file(t / "bbs/PAGE.PRN", "old");
