@@ -500,9 +500,11 @@ static int c_resume()
 	return ureform_ok;
 }
 
+enum { opt_drive, opt_count };
 static const cmd_option options[] = {
 	{"drive", 0, "X:=FOLDER", "a folder stored on drive X: is read from FOLDER", true, host_drive_ok},
 };
+static_assert(std::size(options) == opt_count);
 
 static const cmd_tool tool = {
 	"ureform", options, false, ureform_trouble,
@@ -517,11 +519,11 @@ is running.
 	R"(Exit status: 0 when the list is converted (by this run or before), 1 when
 anything else happened.
 )",
+	opt_drive,
 };
 
-static int ureform_go(const cmd_result &cmd)
+static int ureform_go(const cmd_result &)
 {
-	host_set_drives(cmd.values[0]);
 	if (c_setup() != ureform_ok)
 		return ureform_trouble;
 	if (exist(ur.qfn) && c_check()) {
