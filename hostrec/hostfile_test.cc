@@ -7,6 +7,7 @@
 #include "testkit.h"
 
 #include <cerrno>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -266,44 +267,101 @@ TEST_F(HostFileFault, ErrnoIsTheReasonAfterTheCleanup)
 	EXPECT_EQ(errno, EIO);
 }
 
-TEST(HostFile, RecordsRemoveLinkAndDate)
+// The smaller calls, each on a fresh USER.NEW that holds "rec1rec2": what
+// the call gives back, and what the folder then holds.
+TEST(HostFile, SmallCallsGiveWhatTheySay)
+{
+	using step = std::function<std::string(const tmptree &t, const std::string &path)>;
+	auto opened = [](const std::string &path, const std::function<std::string(std::FILE *)> &use) {
+		file_ptr f(host_open(path, "r+b"));
+		return f ? use(f.get()) : "not opened";
+	};
+	const struct {
+		const char *what;
+		step run;
+		std::string want;
+	} cases[] = {
+		{"a reservation is a hint: the length stays",
+		 [&](const tmptree &, const std::string &path) {
+			 return opened(path, [](std::FILE *f) {
+				 file_reserve(f, 1 << 20);
+				 return std::to_string(file_length(f));
+			 });
+		 },
+		 "8"},
+		{"a record is read at the stream's position",
+		 [&](const tmptree &, const std::string &path) {
+			 return opened(path, [](std::FILE *f) {
+				 char r[4];
+				 return seek_to(f, 4) && read_record(f, r, 4) ? std::string(r, 4) : "failed";
+			 });
+		 },
+		 "rec2"},
+		{"a short read is a failure, with no system reason",
+		 [&](const tmptree &, const std::string &path) {
+			 return opened(path, [](std::FILE *f) {
+				 char r[8];
+				 errno = EBADF;
+				 bool got = seek_to(f, 4) && read_record(f, r, 8);
+				 return std::string(got ? "read" : "failed") + ", errno " + std::to_string(errno);
+			 });
+		 },
+		 "failed, errno 0"},
+		{"records written at the end reach the file",
+		 [&](const tmptree &, const std::string &path) {
+			 std::FILE *f = host_open(path, "r+b");
+			 bool ok = f && seek_to(f, 8) && write_record(f, "rec3", 4) && file_writeback(f);
+			 ok = f && close_written(f) && ok;
+			 return std::string(ok ? "" : "failed: ") + read_file(path);
+		 },
+		 "rec1rec2rec3"},
+		{"a removed name is gone; removing it again is no failure",
+		 [](const tmptree &, const std::string &path) {
+			 bool first = host_remove(path), second = host_remove(path);
+			 return std::to_string(first) + std::to_string(second) + std::to_string(file_exists(path));
+		 },
+		 "110"},
+		{"writable: the file, not a name where nothing is",
+		 [](const tmptree &t, const std::string &path) {
+			 return std::to_string(file_writable(path)) + std::to_string(file_writable(t / "USER.OLD"));
+		 },
+		 "10"},
+		{"a replacement goes where nothing is or over a file, never over a folder",
+		 [](const tmptree &t, const std::string &path) {
+			 make_folder(t / "QSCAN.LST");
+			 return std::to_string(file_replaceable(t / "USER.OLD")) + std::to_string(file_replaceable(path)) +
+			        std::to_string(file_replaceable(t / "QSCAN.LST"));
+		 },
+		 "110"},
+		{"the local date of an instant is that instant",
+		 [](const tmptree &, const std::string &) {
+			 const std::time_t at = 1000000000;   // 2001-09-09 01:46:40 UTC
+			 std::tm tm{};
+			 if (!local_date(at, tm))
+				 return std::string("no date");
+			 bool same = std::mktime(&tm) == at;
+			 return std::to_string(1900 + tm.tm_year) + (same ? " same instant" : " another instant");
+		 },
+		 "2001 same instant"},
+	};
+	for (const auto &c : cases) {
+		tmptree t;
+		std::string path = t / "USER.NEW";
+		put_file(path, "rec1rec2");
+		EXPECT_EQ(c.run(t, path), c.want) << c.what;
+	}
+}
+
+// A second name of the same bytes, where the file system has such links.
+TEST(HostFile, LinkGivesASecondName)
 {
 	tmptree t;
-	std::string path = t / "USER.NEW";
-	std::FILE *f = file_open(path, "w+b");
-	ASSERT_NE(f, nullptr);
-	file_reserve(f, 1 << 20);                     // a hint: the length stays
-	EXPECT_EQ(file_length(f), 0);
-	ASSERT_TRUE(write_record(f, "rec1", 4));
-	ASSERT_TRUE(write_record(f, "rec2", 4));
-	EXPECT_TRUE(file_writeback(f));
-	EXPECT_EQ(file_length(f), 8);
-	ASSERT_TRUE(seek_to(f, 4));
-	char r[4];
-	ASSERT_TRUE(read_record(f, r, 4));
-	EXPECT_EQ(std::string(r, 4), "rec2");
-	EXPECT_FALSE(read_record(f, r, 4));           // a short read is a failure
-	EXPECT_TRUE(close_written(f));
-
-	// A second name of the same bytes, where links are to be had.
-	if (file_link(path, t / "USER.OLD")) {
-		EXPECT_EQ(read_file(t / "USER.OLD"), "rec1rec2");
-	}
-	EXPECT_TRUE(host_remove(path));
-	EXPECT_FALSE(file_exists(path));
-	EXPECT_TRUE(host_remove(path));               // already gone is fine
-	EXPECT_TRUE(file_writable(t / "USER.OLD") || !file_exists(t / "USER.OLD"));
-	// A replacement may go where nothing is, or over a file; never over a folder.
-	make_folder(t / "QSCAN.LST");
-	EXPECT_TRUE(file_replaceable(path));
-	EXPECT_FALSE(file_replaceable(t / "QSCAN.LST"));
-	put_file(path, "x");
-	EXPECT_TRUE(file_replaceable(path));
-
-	std::tm tm{};
-	ASSERT_TRUE(local_date(86400 * 365, tm));
-	EXPECT_TRUE(tm.tm_year == 70 || tm.tm_year == 71);
-	EXPECT_GE(tm.tm_mon, 0);
+	put_file(t / "USER.LST", "rec1rec2");
+	if (!file_link(t / "USER.LST", t / "USER.OLD"))
+		GTEST_SKIP() << "no hard links here";
+	EXPECT_EQ(read_file(t / "USER.OLD"), "rec1rec2");
+	EXPECT_TRUE(host_remove(t / "USER.LST"));
+	EXPECT_EQ(read_file(t / "USER.OLD"), "rec1rec2");
 }
 
 #ifndef _WIN32
