@@ -52,7 +52,7 @@ static std::size_t find_option(const cmd_tool &tool, const std::string &arg, std
 		if (i == n || arg.size() == 2)
 			return i;
 		if (!tool.options[i].value)
-			return n;      // "-nx": no value, and letters are not grouped
+			return n;   // "-nx": no value, and letters are not grouped
 		written = arg.substr(0, 2);
 		value = arg.substr(2);
 		has_value = true;

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char *const op_names[] = {"read",  "write", "flush",  "sync", "close",  "rename",
-                                "remove", "open", "create", "stat", "console"};
+const char *const op_names[] = {"read",   "write", "flush",  "sync", "close",  "rename",
+                                "remove", "open",  "create", "stat", "console"};
 static_assert(std::size(op_names) == static_cast<std::size_t>(io_op::console) + 1, "a name for every io_op");
 
 struct seam {
