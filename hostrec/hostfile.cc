@@ -356,7 +356,10 @@ std::FILE *host_open(const std::string &path, const char *mode)
 	std::string p = host_find(path);
 	if (p.empty() || !host_is_file(p)) {
 		std::error_code ec;
-		errno = p.empty() ? ENOENT : std::filesystem::is_directory(p, ec) ? EISDIR : EINVAL;
+		std::filesystem::file_type type = std::filesystem::status(p, ec).type();
+		errno = p.empty() || type == std::filesystem::file_type::not_found ? ENOENT
+		        : type == std::filesystem::file_type::directory            ? EISDIR
+		                                                                   : EINVAL;
 		return nullptr;
 	}
 	return file_open(p, mode);

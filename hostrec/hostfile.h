@@ -32,8 +32,8 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 // ---- Opening ---------------------------------------------------------------
 
 // Opens an existing host file (found through host_find) with an fopen mode;
-// nullptr when it does not exist (errno ENOENT), is not a regular file
-// (EISDIR for a folder, else EINVAL), or will not open.
+// nullptr when it does not exist (errno ENOENT; a link to nothing too), is
+// not a regular file (EISDIR for a folder, else EINVAL), or will not open.
 std::FILE *host_open(const std::string &path, const char *mode);
 
 // Opens path (the spelling on disk) with an fopen mode, as fopen does.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -260,6 +261,13 @@ TEST_F(HostFileFault, ErrnoIsTheReasonAfterTheCleanup)
 	make_folder(t / "DATA");
 	EXPECT_FALSE(host_open(t / "DATA", "rb"));
 	EXPECT_EQ(errno, EISDIR);
+	std::error_code ec;
+	std::filesystem::create_symlink(t / "nowhere", t / "LINK.DAT", ec);
+	if (!ec) {
+		errno = 0;
+		EXPECT_FALSE(host_open(t / "LINK.DAT", "rb"));
+		EXPECT_EQ(errno, ENOENT);
+	}
 	// A read that fails closes the file on its way out.
 	io_fault_arm("read:QSCAN.LST");
 	char buf[3];
