@@ -701,11 +701,12 @@ static int dirfeed_run(const std::vector<std::string> &operands)
 	return upload_files(listdn, filestype);
 }
 
-enum { opt_dry_run, opt_drive };
+enum { opt_dry_run, opt_drive, opt_count };
 static const cmd_option options[] = {
 	{"dry-run", 'n', nullptr, "show what the import would do; create or write nothing"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
 };
+static_assert(std::size(options) == opt_count);
 static const std::string help_head =
 	std::string("Usage: dirfeed [OPTION]... DIRECTORY FORMAT\n"
 	            "Imports the FILES.BBS list of a file directory into its entry file: every\n"
@@ -719,11 +720,11 @@ static const cmd_tool tool = {
 interrupted, or the command line was refused (a dry run: the status the
 import would have had).
 )",
+	opt_drive,
 };
 
 static int dirfeed_go(const cmd_result &cmd)
 {
-	host_set_drives(cmd.values[opt_drive]);
 	feed = dirfeed_state{};
 	feed.dry = cmd_given(cmd, opt_dry_run);
 	interrupts_catch();

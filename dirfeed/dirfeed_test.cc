@@ -1278,6 +1278,10 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		{"sync:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
 		{"close:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
 		{"rename:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1},
+		// Opening and creating fail as reading and writing do.
+		{"open:CONFIG.DAT", false, false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n", "CONFIG.DAT", 0},
+		{"open:UPLOADS.DIR", false, false, opening + "Cannot open DATA\\UPLOADS.DIR\n", entries, 0},
+		{"create:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0},
 	};
 	ASSERT_EQ(run().status, 0);
 	std::string full = dir();
@@ -1321,14 +1325,17 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 			break;
 		}
 		std::string what = std::string(interval) + ", call " + std::to_string(n) + ": " + failed;
-		EXPECT_EQ(r.status, 1) << what;
 		std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
-		name = name.substr(name.find_last_of("/\\") + 1);
 		name = name.substr(0, name.find_first_of("\r\n"));
+		// A listed file that cannot be measured, or whose folder cannot be
+		// opened or listed, is passed over as a missing one.
+		bool passed_over = failed.starts_with("stat ") || name.ends_with("/");
+		EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
+		name = name.substr(name.find_last_of("/\\") + 1);
 		name = name.substr(0, name.find(".$$$"));
-		EXPECT_NE(r.out.find(name), std::string::npos) << what << r.out;
+		EXPECT_TRUE(passed_over || r.out.find(name) != std::string::npos) << what << r.out;
 		std::string got = timeless(dir());
-		bool known = false;
+		bool known = passed_over;
 		for (std::size_t k = 0; k <= 2; k++)
 			known = known || got == after_lines(full, k);
 		EXPECT_TRUE(known) << what;

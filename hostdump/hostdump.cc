@@ -93,8 +93,9 @@ const cmd_option options[] = {
 };
 enum {
 	opt_layout, opt_other_layout, opt_config, opt_subs, opt_dirs, opt_type, opt_record,
-	opt_records, opt_field, opt_all, opt_json, opt_diff, opt_check,
+	opt_records, opt_field, opt_all, opt_json, opt_diff, opt_check, opt_count,
 };
+static_assert(std::size(options) == opt_count);
 
 const cmd_tool tool = {
 	"hostdump", options, true, hostdump_trouble,

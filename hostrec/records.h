@@ -1,4 +1,4 @@
-// The host's binary records, declared once and shared by the four tools.
+// The host's binary records, declared once and shared by every tool of the set.
 //
 // Design constraints: every struct here *is* the file's bytes. The host wrote
 // them on a little-endian machine with 16-bit int, 32-bit long and no

@@ -266,7 +266,9 @@ TEST(RecordFields, FieldsFoundByNameReadWhatTheStructReads)
 	}
 }
 
-// The six user-record offsets land in their configrec fields and nowhere else.
+// The six user-record offsets land in their configrec fields and nowhere
+// else; the names they carry are the field tables' names (the offsets
+// themselves are checked where the table is compiled).
 TEST(RecordFields, UserOffsetsChangeOnlyTheirFields)
 {
 	const std::string before = scrambled(configrec_len);
@@ -276,15 +278,11 @@ TEST(RecordFields, UserOffsetsChangeOnlyTheirFields)
 	for (const user_offset_field &u : user_offset_fields) {
 		const field_info *setting = find_field(configrec_layout, u.setting);
 		ASSERT_NE(setting, nullptr) << u.setting;
-		EXPECT_EQ(setting->offset, u.setting_at) << u.setting;
 		EXPECT_EQ(setting->kind, field_kind::s16) << u.setting;
 		EXPECT_EQ(after.substr(u.setting_at, 2), value_bytes(u.field_at)) << u.setting;
 		EXPECT_EQ(user_offset(c, u), u.field_at) << u.setting;
-		for (const record_layout *user : {&olduserrec_layout, &olduserrec2_layout, &userrec_layout}) {
-			const field_info *f = find_field(*user, u.field);
-			ASSERT_NE(f, nullptr) << user->name << "." << u.field;
-			EXPECT_EQ(f->offset, static_cast<std::size_t>(u.field_at)) << user->name << "." << u.field;
-		}
+		for (const record_layout *user : {&olduserrec_layout, &olduserrec2_layout, &userrec_layout})
+			EXPECT_NE(find_field(*user, u.field), nullptr) << user->name << "." << u.field;
 		after.replace(u.setting_at, 2, before, u.setting_at, 2);
 	}
 	EXPECT_EQ(after, before);

@@ -452,13 +452,15 @@ TEST_F(QscsplitFault, EachFailingCallIsReported)
 		{"sync:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
 		{"close:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
 		{"rename:QSCAN.LST", "Error writing QSCAN.LST\n"},
+		{"open:USER.LST", "USER.LST NOT FOUND.\n"},
+		{"create:QSCAN.LST.$$$", "Couldn't create 'QSCAN.LST'\n"},
 	};
 	for (const auto &c : cases) {
 		put_file(at("QSCAN.LST"), "old");
 		run_result r = run_faulty({std::string("HOSTTOOLS_FAULT=") + c.fault, "HOSTTOOLS_WRITEBACK_EVERY=1"});
 		EXPECT_EQ(r.status, 2) << c.fault;
 		EXPECT_TRUE(r.out.ends_with(c.message)) << c.fault << ": " << r.out;
-		EXPECT_EQ(r.err, reason(std::string(c.message).ends_with("USER.LST\n") ? "USER.LST" : "QSCAN.LST", EIO))
+		EXPECT_EQ(r.err, reason(std::string(c.fault).find("USER.LST") != std::string::npos ? "USER.LST" : "QSCAN.LST", EIO))
 			<< c.fault;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << c.fault;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << c.fault;
@@ -486,7 +488,8 @@ TEST_F(QscsplitFault, EveryCallOfARun)
 		std::string now = read_file(at("QSCAN.LST"));
 		EXPECT_TRUE(now == "old" || now == want) << n << ": " << now.size() << " bytes";
 		EXPECT_EQ(r.status, 2) << n;
-		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n"))
+		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n") ||
+		            r.out.ends_with("USER.LST NOT FOUND.\n") || r.out.ends_with("Couldn't create 'QSCAN.LST'\n"))
 			<< n << ": " << r.out;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << n;
 		EXPECT_EQ(read_file(at("USER.LST")), list) << n;

@@ -557,9 +557,11 @@ static int c_resume()
 	return ureform_ok;
 }
 
+enum { opt_drive, opt_count };
 static const cmd_option options[] = {
 	{"drive", 0, "X:=FOLDER", "a folder stored on drive X: is read from FOLDER", true, host_drive_ok},
 };
+static_assert(std::size(options) == opt_count);
 
 static const cmd_tool tool = {
 	"ureform", options, false, ureform_trouble,
@@ -574,11 +576,11 @@ is running.
 	R"(Exit status: 0 when the list is converted (by this run or before), 1 when
 anything else happened.
 )",
+	opt_drive,
 };
 
-static int ureform_run(const cmd_result &cmd)
+static int ureform_run()
 {
-	host_set_drives(cmd.values[0]);
 	if (c_setup() != ureform_ok)
 		return ureform_trouble;
 	if (exist(ur.qfn) && c_check()) {
@@ -607,10 +609,10 @@ static int ureform_run(const cmd_result &cmd)
 // Whatever becomes of standard output (a pager that quit, a full disk
 // under a log), the conversion goes on and its status is the run's; an
 // interrupt is noted and stops it at a point where nothing is half done.
-static int ureform_go(const cmd_result &cmd)
+static int ureform_go(const cmd_result &)
 {
 	interrupts_catch();
-	return console_finish_job(ureform_run(cmd));
+	return console_finish_job(ureform_run());
 }
 
 int ureform_main(int argc, char **argv)

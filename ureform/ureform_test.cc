@@ -610,6 +610,26 @@ TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 	expect_unconverted(b);
 }
 
+// Files that cannot be created, through the test seam on every system.
+TEST_F(UreformRun, FilesThatCannotBeCreated)
+{
+	const struct {
+		const char *fault;
+		std::string out;
+	} cases[] = {
+		{"create:USER.NEW", "Couldn't create 'DATA\\USER.NEW'\n"},
+		{"create:CONFIG.DAT.$$$", "0/3\rCouldn't write 'CONFIG.DAT'\n"},
+	};
+	for (const auto &c : cases) {
+		bbs_files b = some_users(3);
+		put(b);
+		run_result r = run_faulty(c.fault);
+		EXPECT_EQ(r.out, c.out) << c.fault;
+		EXPECT_EQ(r.status, 1) << c.fault;
+		expect_unconverted(b, c.fault);
+	}
+}
+
 // A run killed after USER.QSC took its name, before the new list or the
 // new CONFIG.DAT took theirs: the next run finishes the job.
 TEST_F(UreformRun, NextRunFinishesAnInterruptedCommit)
@@ -861,6 +881,10 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 				for (const auto &[f, bytes] : *s)
 					names.insert(f);
 			for (const std::string &f : names) {
+				// USER.NEW, made before USER.QSC.$$$, stays when that cannot
+				// be created (the next run empties it).
+				if (f == "DATA/USER.NEW" && line.starts_with("create DATA/USER.QSC.$$$"))
+					continue;
 				auto v = version(now, f);
 				EXPECT_TRUE(v == version(before, f) || v == version(after, f)) << why << f;
 			}
@@ -868,7 +892,8 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		EXPECT_EQ(run().status, 0) << why;
 		EXPECT_EQ(tree_of(main), after) << why;
 	}
-	EXPECT_EQ(ops, (std::set<std::string>{"read", "write", "flush", "sync", "close", "rename", "remove"}));
+	EXPECT_EQ(ops, (std::set<std::string>{"open", "create", "read", "write", "flush", "sync", "close", "rename",
+	                                      "remove"}));
 }
 
 
