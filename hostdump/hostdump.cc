@@ -108,6 +108,8 @@ const cmd_tool tool = {
 	"QSCAN.LST, USER.QSC, USER.LST, USER.OLD, USER.NEW (any letter case).\n",
 	"Exit status: 0 shown, equal or undamaged; 1 the files differ (--diff) or\n"
 	"damage was found (--check); 2 trouble.\n",
+	-1,
+	true,
 };
 
 // ---- File names and types ------------------------------------------------------
@@ -723,9 +725,8 @@ void trailing_note(const host_file &h)
 static int hostdump_go(const cmd_result &r)
 {
 	st = hostdump_state{};
-	// Standard output is the product: every message goes beside it, and a
-	// reader that went away is a failed write, not the end of the program.
-	report_messages_to_stderr(true);
+	// Standard output is the product (the tool's messages go beside it), and
+	// a reader that went away is a failed write, not the end of the program.
 	broken_pipe_ignore();
 	if (const char *fault = take_options(r))
 		return cmd_refuse(tool, fault);

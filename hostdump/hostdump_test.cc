@@ -856,7 +856,10 @@ TEST_F(HostdumpRun, CommandLine)
 	for (const auto &c : cases) {
 		run_result r = run(c.args);
 		EXPECT_EQ(r.status, c.status) << c.out;
-		std::string out = c.out.starts_with("Usage") ? r.out.substr(0, r.out.find('\n') + 1) : r.out;
+		// A refusal goes to standard error, beside the data.
+		std::string out = c.out.starts_with("Usage") ? r.out.substr(0, r.out.find('\n') + 1)
+		                  : c.status == 2            ? r.err
+		                                             : r.out;
 		EXPECT_EQ(out, c.out);
 	}
 }

@@ -181,8 +181,7 @@ int cmd_act(const cmd_tool &tool, const cmd_result &r)
 		cmd_print_version(tool.name);
 		return 0;
 	case cmd_action::refused:
-		std::fputs(r.message.c_str(), stdout);
-		return tool.fail_status;
+		return fail(tool.fail_status, "%s", r.message.c_str());
 	case cmd_action::run:
 		break;
 	}
@@ -198,6 +197,7 @@ cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv)
 {
 	io_fault_start();
 	report_tool(tool.name);
+	report_messages_to_stderr(tool.data_on_stdout);
 	console_start();
 	cmd_result r = cmd_read(tool, argc, argv);
 	if (r.action != cmd_action::run)

@@ -19,8 +19,9 @@
 //     operand, refused as unexpected by a tool that takes none.
 // Every refusal is two lines: the fault, then "Try '<tool> --help'.".
 //
-// cmd_act prints what cmd_read decided on standard output (where the tools
-// print all their messages) and gives the exit status.
+// cmd_act prints what cmd_read decided and gives the exit status: help and
+// version on standard output, a refusal where the tool's messages go
+// (standard error for a tool whose standard output is data).
 #ifndef HOSTREC_CMDLINE_H
 #define HOSTREC_CMDLINE_H
 
@@ -49,6 +50,8 @@ struct cmd_tool {
 	int drive_option = -1;      // the index of --drive in options, whose
 	                            // values are the run's drive map
 	                            // (host_set_drives); -1 for none
+	bool data_on_stdout = false; // standard output is the tool's product:
+	                            // refusals and messages go to standard error
 };
 
 enum class cmd_action { run, help, version, refused };
