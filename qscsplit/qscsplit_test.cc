@@ -293,7 +293,7 @@ TEST_F(QscsplitRun, AnInterruptKeepsTheOldQscanLst)
 		put_file(at("QSCAN.LST"), "old");
 		run_result r = run_interrupted(QSCSPLIT_EXE, dir, sig, "Processing User 1 of 40000...\r");
 		if (r.status == 2) {
-			EXPECT_TRUE(r.out.ends_with("...\rInterrupted: nothing was written.\n")) << sig;
+			EXPECT_TRUE(r.out.ends_with("...\rInterrupted: nothing was written.\n")) << sig << ": " << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
 			EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << sig;
 		} else {
 			EXPECT_EQ(r.status, 1) << sig << ": the signal came after the last record";
