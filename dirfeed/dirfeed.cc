@@ -1,6 +1,7 @@
 #include "dirfeed.h"
 
 #include "cmdline.h"
+#include "console.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
@@ -398,6 +399,8 @@ static bool replace_entries()
 	uploadsrec h = old_entry(0);
 	h.numbytes = static_cast<uint32_t>(feed.numf);
 	h.daten = feed.added.back().daten;
+	// The lines of these entries are out before the disk is waited for.
+	console_flush();
 	std::size_t body = static_cast<std::size_t>(feed.oldf) * uploadsrec_len;
 	std::size_t rest = feed.dlfile.size() - uploadsrec_len - body;
 	std::size_t covered = std::min(rest, feed.added.size() * uploadsrec_len);
@@ -529,6 +532,7 @@ int upload_files(int dn, int type)
 			cut = true;
 			break;
 		}
+		console_before_read(list.get());
 		got = read_piece(list.get(), line);
 		if (got <= 0) {
 			cut = got < 0 && interrupted();
@@ -616,6 +620,7 @@ import would have had).
 
 static int dirfeed_go(const cmd_result &cmd)
 {
+	console_pace();
 	host_set_drives(cmd.values[opt_drive]);
 	feed = dirfeed_state{};
 	feed.dry = cmd_given(cmd, opt_dry_run);
@@ -628,5 +633,5 @@ static int dirfeed_go(const cmd_result &cmd)
 
 int dirfeed_main(int argc, char **argv)
 {
-	return cmd_main(tool, argc, argv, dirfeed_go);
+	return console_finish_job(cmd_main(tool, argc, argv, dirfeed_go));
 }

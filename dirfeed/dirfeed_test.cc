@@ -1168,6 +1168,14 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 			break;
 		}
 		std::string what = std::string(interval) + ", call " + std::to_string(n) + ": " + failed;
+		if (failed.rfind("console ", 0) == 0) {
+			// The console is no part of the job: the run goes on, and says so at its end.
+			EXPECT_EQ(r.status, 0) << what;
+			EXPECT_EQ(timeless(dir()), timeless(full)) << what;
+			EXPECT_EQ(r.err, "dirfeed: standard output could not be written (Input/output error); the run went on\n")
+				<< what;
+			continue;
+		}
 		EXPECT_EQ(r.status, 1) << what;
 		std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
 		name = name.substr(name.find_last_of("/\\") + 1);

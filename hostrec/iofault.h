@@ -12,7 +12,9 @@
 //                                  a file whose last name is NAME, in any
 //                                  letter case, fails; op is one of read,
 //                                  write, flush, sync, close, rename,
-//                                  remove, or * for any;
+//                                  remove, console (a write of a paced
+//                                  standard output, named "stdout"), or
+//                                  * for any;
 //     HOSTTOOLS_FAULT_LOG=FILE     a line "op path" is added to FILE when
 //                                  the chosen call fails, so that a test
 //                                  can tell whether it was reached;
@@ -26,7 +28,7 @@
 #include <cstdio>
 #include <string>
 
-enum class io_op { read, write, flush, sync, close, rename, remove };
+enum class io_op { read, write, flush, sync, close, rename, remove, console };
 
 // True when this call is to fail; the caller then fails it as the system
 // would have (errno is EIO).

@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 namespace {
 
-const char *const op_names[] = {"read", "write", "flush", "sync", "close", "rename", "remove"};
+const char *const op_names[] = {"read", "write", "flush", "sync", "close", "rename", "remove", "console"};
 
 struct seam {
 	bool loaded;                 // HOSTTOOLS_FAULT has been read
@@ -57,7 +58,7 @@ void arm(const std::string &fault)
 	if (op != "*") {
 		st.any_op = false;
 		bool known = false;
-		for (int k = 0; k < 7; k++)
+		for (int k = 0; k < static_cast<int>(std::size(op_names)); k++)
 			if (op == op_names[k]) {
 				st.op = static_cast<io_op>(k);
 				known = true;
