@@ -10,6 +10,7 @@
 #include "textfield.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -348,7 +349,10 @@ bool split_line(const char *line, int type, std::string &fn, std::string &desc)
 
 // The length of the listed file that aligned stands for in directory dn's
 // folder, or -1 when there is no such file or it cannot be read. Its name
-// is looked up without regard to case in one listing of the folder.
+// is looked up without regard to case in one listing of the folder; the
+// listing is read only once a name is not found as spelled, since a
+// folder's names mostly are (a CD-ROM's ten thousand names cost more to
+// list and sort than to find one by one).
 static long long listed_length(const char *aligned, int dn)
 {
 	std::string name = plain_name(aligned);
@@ -366,14 +370,22 @@ static long long listed_length(const char *aligned, int dn)
 		if (!feed.listdisk.empty() && feed.listdisk.back() != '/')
 			feed.listdisk += '/';
 		feed.listing = {};
+		feed.listing_read = false;
 		feed.listdir.reset();
-		if (folder.empty() || !feed.listdisk.empty()) {
-			feed.listing = host_index(feed.listdisk);
+		if (folder.empty() || !feed.listdisk.empty())
 			feed.listdir = folder_open(feed.listdisk);
-		}
 		feed.listed = true;
 	}
-	std::string pick = feed.listdir ? host_pick(feed.listing, base) : "";
+	if (!feed.listdir)
+		return -1;
+	if (!feed.listing_read) {
+		long long len = readable_length(feed.listdir.get(), base);
+		if (len >= 0)
+			return len;
+		feed.listing = host_index(feed.listdisk);
+		feed.listing_read = true;
+	}
+	std::string pick = host_pick(feed.listing, base);
 	return pick.empty() ? -1 : readable_length(feed.listdir.get(), pick);
 }
 
@@ -432,6 +444,30 @@ static bool replace_entries()
 	return true;
 }
 
+// The size line, as "%s: %4ldk :%s\n" prints it: put together here, since
+// printf's reading of its format took a sixth of a long import's time.
+static void print_size_line(const uploadsrec &u, long kb)
+{
+	char line[sizeof u.filename + 32 + sizeof u.description];
+	std::size_t n = field_len(u.filename);
+	std::memcpy(line, u.filename, n);
+	line[n++] = ':';
+	line[n++] = ' ';
+	char digits[24];
+	std::size_t d = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, kb).ptr - digits);
+	for (std::size_t i = d; i < 4; i++)
+		line[n++] = ' ';
+	std::memcpy(line + n, digits, d);
+	n += d;
+	std::memcpy(line + n, "k :", 3);
+	n += 3;
+	std::size_t dl = field_len(u.description);
+	std::memcpy(line + n, u.description, dl);
+	n += dl;
+	line[n++] = '\n';
+	std::fwrite(line, 1, n, stdout);
+}
+
 int upload_file(const char *fn, int dn, const char *desc)
 {
 	uploadsrec u;
@@ -462,10 +498,11 @@ int upload_file(const char *fn, int dn, const char *desc)
 		return 1;
 	}
 	u.numbytes = static_cast<uint32_t>(len);
-	field_put(u.upby, "Sysop #1");
+	static const char sysop[] = "Sysop #1";
+	field_put(u.upby, sizeof u.upby, sysop, sizeof sysop - 1);
 	field_copy(u.date, feed.date);
 	field_put(u.description, sizeof u.description, desc, std::strlen(desc));
-	std::printf("%s: %4ldk :%s\n", u.filename, static_cast<long>((len + 1023) / 1024), u.description);
+	print_size_line(u, static_cast<long>((len + 1023) / 1024));
 	if (!u.description[0]) {
 		std::printf("%s: no description, not added.\n", u.filename);
 		return 1;

@@ -57,8 +57,9 @@ struct dirfeed_state {
 	std::string listfolder;                 // the folder whose listing is in listing
 	std::string listdisk;                   // its spelling on disk
 	folder_ptr listdir;                     // it, open for finding files in it
-	host_listing listing;                   // its entries
-	bool listed;                            // listing holds listfolder's entries
+	host_listing listing;                   // its entries, once listing_read
+	bool listing_read;
+	bool listed;                            // listfolder was looked up (listdir open when it is there)
 
 	bool dry;                               // --dry-run: nothing is created or written
 	bool cut;                               // an interrupt ended the import

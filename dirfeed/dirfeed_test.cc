@@ -709,13 +709,16 @@ TEST_F(DirfeedRun, FindsFilesInAnyLetterCase)
 	std::rename((t / "bbs/FILES").c_str(), (t / "bbs/files").c_str());
 	std::rename((t / "bbs/DATA").c_str(), (t / "bbs/data").c_str());
 	put_file(t / "bbs/data/uploads.dir", dir_file({}));
-	put_file(t / "bbs/files/Files.Bbs", "Alpha.Zip one\nbeta.zip two\n");
+	// BETA.ZIP is found as spelled; aLPHA.zIP only in the folder's listing,
+	// read once a name is not found as spelled, and then used for GAMMA.ZIP.
+	put_file(t / "bbs/files/Files.Bbs", "beta.zip two\nAlpha.Zip one\ngamma.zip three\n");
 	put_file(t / "bbs/files/aLPHA.zIP", "x");
 	put_file(t / "bbs/files/BETA.ZIP", "yy");
+	put_file(t / "bbs/files/Gamma.zip", "zzz");
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, opening + "ALPHA   .ZIP:    1k :one\nBETA    .ZIP:    1k :two\n");
-	EXPECT_EQ(+record_at<uploadsrec>(read_file(t / "bbs/data/uploads.dir"), uploadsrec_len).numbytes, 2u);
+	EXPECT_EQ(r.out, opening + "BETA    .ZIP:    1k :two\nALPHA   .ZIP:    1k :one\nGAMMA   .ZIP:    1k :three\n");
+	EXPECT_EQ(+record_at<uploadsrec>(read_file(t / "bbs/data/uploads.dir"), uploadsrec_len).numbytes, 3u);
 	EXPECT_FALSE(file_exists(t / "bbs/data/UPLOADS.DIR"));
 }
 
@@ -803,22 +806,23 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 {
 	std::vector<uploadsrec> recs(max_entries - 1, make_upload("OLD     .ZIP", "x", 1, 1, "01/01/93"));
 	put_file(dirpath(), dir_file(recs));
-	list("huge.iso four gigabytes\nlast.zip fits\nmore.zip does not\nnever.zip read\n");
-	file("LAST.ZIP");
+	list("huge.iso four gigabytes\nlast.iso fits\nmore.zip does not\nnever.zip read\n");
+	file("LAST.ISO", 0);
+	fs::resize_file(t / "bbs/FILES/LAST.ISO", 0xFFFFFFFFULL);
 	file("MORE.ZIP");
 	file("NEVER.ZIP");
 	file("HUGE.ISO", 0);
 	fs::resize_file(t / "bbs/FILES/HUGE.ISO", 0x100000000ULL);
 	run_result r = run();
 	EXPECT_EQ(r.out, opening + "HUGE    .ISO: too large.\n"
-	                           "LAST    .ZIP:    1k :fits\n"
+	                           "LAST    .ISO: 4194304k :fits\n"
 	                           "MORE    .ZIP:    1k :does not\n"
 	                           "Directory full: MORE    .ZIP not added.\n");
 	EXPECT_EQ(r.status, 1);
 	std::string b = dir();
 	EXPECT_EQ(b.size(), (max_entries + 1u) * uploadsrec_len);
 	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, +max_entries);
-	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "LAST    .ZIP");
+	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "LAST    .ISO");
 }
 
 // Names that point elsewhere never leave the directory's folder: they all
