@@ -20,6 +20,13 @@ struct run_opts {
 	                             // (on Windows: TerminateProcess, status 137)
 	int kill_signal = 9;         // the signal kill_after_us sends (POSIX only;
 	                             // see test_feature::interrupt)
+	// Asked every few milliseconds while the program runs: kill_signal is
+	// sent once it says true (POSIX only), so that a test chooses the moment.
+	std::function<bool()> kill_when;
+	// Standard output is not read for this long from the start, so that a
+	// program that writes more than a pipe holds waits in its write
+	// meanwhile (POSIX only).
+	long hold_output_us = -1;
 	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
 	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
 	// Called with all the output so far whenever more of it arrives while
@@ -48,7 +55,8 @@ enum class test_feature {
 	print_command,     // subroll hands its page to a print command we supply
 	posix_files,       // case-sensitive names, Unix permission bits on folders
 	change_owner,      // set_owner: files may be given to another user
-	interrupt,         // run_opts::kill_signal other than 9, and make_fifo
+	interrupt,         // run_opts::kill_signal other than 9, kill_when,
+	                   // hold_output_us, and make_fifo
 };
 
 // nullptr when the feature is there, else why it is not.
