@@ -49,12 +49,14 @@ const uploadsrec &entry(int k)
 
 // The index of the entry names: open addressing over references to the
 // entries, at most half full, so that a name is found in a probe or two.
+// Each slot keeps its name's hash: a probe reads an entry only when that
+// agrees, and a growing index never reads them.
 static const char *ref_name(int ref)
 {
 	return ref > 0 ? old_entry(ref).filename : feed.added[static_cast<std::size_t>(-ref - 1)].filename;
 }
 
-static std::size_t name_hash(const char *s)
+static uint32_t name_hash(const char *s)
 {
 	uint32_t h = 2166136261u;     // FNV-1a
 	for (int i = 0; i < 12; i++)
@@ -62,16 +64,16 @@ static std::size_t name_hash(const char *s)
 	return h;
 }
 
-static void index_slot(int ref)
+static void index_slot(name_slot slot)
 {
 	std::size_t mask = feed.index.size() - 1;
-	std::size_t at = name_hash(ref_name(ref)) & mask;
-	while (feed.index[at] != 0)
+	std::size_t at = slot.hash & mask;
+	while (feed.index[at].ref != 0)
 		at = (at + 1) & mask;
-	feed.index[at] = ref;
+	feed.index[at] = slot;
 }
 
-// Takes entry ref (see dirfeed_state::index) into the index.
+// Takes entry ref (see name_slot) into the index.
 static void index_name(int ref)
 {
 	const char *name = ref_name(ref);
@@ -80,13 +82,13 @@ static void index_name(int ref)
 		return;
 	}
 	if ((feed.indexed + 1) * 2 > feed.index.size()) {
-		std::vector<int> old(std::max<std::size_t>(64, feed.index.size() * 2), 0);
+		std::vector<name_slot> old(std::max<std::size_t>(64, feed.index.size() * 2), name_slot{});
 		old.swap(feed.index);
-		for (int r : old)
-			if (r != 0)
-				index_slot(r);
+		for (const name_slot &slot : old)
+			if (slot.ref != 0)
+				index_slot(slot);
 	}
-	index_slot(ref);
+	index_slot({ref, name_hash(name)});
 	feed.indexed++;
 }
 
@@ -107,8 +109,9 @@ static bool index_has(const char *s)
 	if (feed.index.empty())
 		return false;
 	std::size_t mask = feed.index.size() - 1;
-	for (std::size_t at = name_hash(s) & mask; feed.index[at] != 0; at = (at + 1) & mask)
-		if (std::memcmp(ref_name(feed.index[at]), s, 12) == 0)
+	uint32_t h = name_hash(s);
+	for (std::size_t at = h & mask; feed.index[at].ref != 0; at = (at + 1) & mask)
+		if (feed.index[at].hash == h && std::memcmp(ref_name(feed.index[at].ref), s, 12) == 0)
 			return true;
 	return false;
 }
@@ -272,24 +275,52 @@ std::string plain_name(const char *aligned)
 	return name;
 }
 
+// The number of bytes fgets put into raw (read at most room), which was
+// filled with 1s before: a line may hold NULs of its own, so its end is
+// the last NUL there.
+static int raw_length(const char *raw, int room)
+{
+	int len = static_cast<int>(std::strlen(raw));
+	if (len == room || (len > 0 && raw[len - 1] == '\n'))
+		return len;
+	len = room;
+	while (raw[len] != 0)
+		len--;
+	return len;
+}
+
 int read_piece(std::FILE *f, char *buf)
 {
 	buf[0] = 0;
 	if (io_fault(io_op::read, f))
 		return -1;
+	// The bytes come a line (or what is left of the piece) at a time, as
+	// fgets reads them, not a getc each: that was a third of a long
+	// import's time.
 	int n = 0, c;
-	while (n < list_piece && (c = std::getc(f)) != EOF) {
-		if (c == '\r')
-			continue;
-		if (c == 0x1A) {
-			// Ctrl-Z ends the text; left in the stream so that every
-			// later read ends there too.
-			std::ungetc(c, f);
+	bool ended = false;
+	char raw[list_piece + 1];
+	while (n < list_piece && !ended) {
+		int room = list_piece - n;
+		std::memset(raw, 1, sizeof raw);
+		if (!std::fgets(raw, room + 1, f))
 			break;
+		int got = raw_length(raw, room);
+		for (int i = 0; i < got && !ended; i++) {
+			c = static_cast<unsigned char>(raw[i]);
+			if (c == '\r')
+				continue;
+			if (c == 0x1A) {
+				// Ctrl-Z ends the text; put back in the stream so that
+				// every later read ends there too (what fgets took after
+				// it is never read).
+				std::ungetc(c, f);
+				ended = true;
+				break;
+			}
+			buf[n++] = static_cast<char>(c);
+			ended = c == '\n';
 		}
-		buf[n++] = static_cast<char>(c);
-		if (c == '\n')
-			break;
 	}
 	buf[n] = 0;
 	if (n == list_piece && buf[n - 1] != '\n') {

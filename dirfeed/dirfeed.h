@@ -28,6 +28,13 @@ enum {
 	list_piece = 249,            // the host reads FILES.BBS in pieces this long
 };
 
+// A slot of the index of entry names: ref 0 free, k > 0 old entry k,
+// k < 0 added[-k - 1]; hash, that of the entry's name.
+struct name_slot {
+	int ref;
+	uint32_t hash;
+};
+
 // The whole state of a run. It starts as zero; dirfeed_main starts a run
 // by assigning a fresh value.
 struct dirfeed_state {
@@ -45,8 +52,7 @@ struct dirfeed_state {
 	                                        // (in blocks: no copy of them all as they grow)
 	int numf;                               // oldf + added.size()
 	std::size_t saved;                      // of added, those the file on disk holds
-	std::vector<int> index;                 // hash slots of the entries whose names hold no
-	                                        // "?": 0 free, k > 0 old entry k, k < 0 added[-k - 1]
+	std::vector<name_slot> index;           // hash slots of the entries whose names hold no "?"
 	std::size_t indexed;                    // the slots taken
 	std::vector<std::string> wild;          // the 12 name bytes of the entries with "?"
 	std::chrono::steady_clock::time_point replaced;  // the last replacement, or the run's start
