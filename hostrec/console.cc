@@ -73,6 +73,8 @@ std::string console_text(std::string_view text)
 	return s;
 }
 
+// The GNU C library makes a stream over a writer of one's own
+// (fopencookie) and lets stdout be set to it.
 #if defined(__GLIBC__)
 
 // The writer under a paced stdout. Handlers are installed without
@@ -114,15 +116,14 @@ static bool paced_stdout()
 	std::FILE *f = fopencookie(nullptr, "w", io);
 	if (!f || std::setvbuf(f, nullptr, stdout_is_tty() ? _IOLBF : _IOFBF, paced_batch) != 0)
 		return false;
-	// The C library lets stdout be set, so that printf and all write here.
-	stdout = f;
+	stdout = f;   // printf, puts and the rest write to stdout as it is now
 	return true;
 }
 
 #else
 
 // Windows' C library breaks no write off for a signal (its handlers run on
-// a thread of their own): the stream itself holds the batch.
+// a thread of their own): there the stream itself holds the batch.
 static bool paced_stdout()
 {
 	return stdout_is_tty() || std::setvbuf(stdout, nullptr, _IOFBF, paced_batch) == 0;

@@ -31,9 +31,9 @@ void console_progress();
 // goes through one writer: a write that a signal broke into, or that took
 // part of the text only, is finished before the program goes on, so that
 // no line is lost to an interrupt; a write that fails is passed over (the
-// run goes on, console_finish_job tells), and it asks the fault seam first
-// (io_op::console on "stdout"). Text reaches this writer through stdio as
-// ever (printf, fail, say), so it stays in order whoever prints it.
+// run goes on, console_finish_job tells); each write asks the fault seam
+// first (io_op::console on "stdout"). Text reaches this writer through
+// stdio as ever (printf, fail, say), so it stays in order whoever prints it.
 void console_pace();
 
 // Writes what the console holds now: before a step that may take long.
