@@ -280,6 +280,8 @@ struct DirfeedRun : testing::Test {
 			std::lock_guard<std::mutex> l(m);
 			return stop(seen);
 		};
+		if (o.kill_after_us < 0)
+			o.kill_after_us = 30000000;   // a run that never gives its cue fails, never hangs
 		std::thread writer([&] {
 			std::FILE *f = std::fopen(fifo.c_str(), "wb");
 			opened = true;
