@@ -295,8 +295,8 @@ int read_piece(std::FILE *f, char *buf)
 	if (io_fault(io_op::read, f))
 		return -1;
 	// The bytes come a line (or what is left of the piece) at a time, as
-	// fgets reads them, not a getc each: that was a third of a long
-	// import's time.
+	// fgets reads them, not a getc each: that was a third of the program's
+	// own work in a long import.
 	int n = 0, c;
 	bool ended = false;
 	char raw[list_piece + 1];
@@ -476,7 +476,7 @@ static bool replace_entries()
 }
 
 // The size line, as "%s: %4ldk :%s\n" prints it: put together here, since
-// printf's reading of its format took a sixth of a long import's time.
+// printf's reading of its format was a sixth of the program's own work.
 static void print_size_line(const uploadsrec &u, long kb)
 {
 	char line[sizeof u.filename + 32 + sizeof u.description];
