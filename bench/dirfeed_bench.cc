@@ -10,10 +10,11 @@
 //
 // Counters: floor_ms, the floor's time; x_floor, the import's time over
 // the floor's; x_floor_quiet, the same with the program's output thrown
-// away (the difference is the cost of writing each console line as it
-// comes, a write per line into the pipe); rss_mb, the program's maximum resident size; rss_x_file,
-// that size less the program's own (a run that stops at the usage text)
-// over the size of the entry file it leaves. The tree lies in the current folder,
+// away (the difference is the cost of the console's lines into the pipe,
+// which go in batches of many lines, and of draining them); rss_mb, the
+// program's maximum resident size; rss_x_file, that size less the
+// program's own (a run that stops at the usage text) over the size of the
+// entry file it leaves. The tree lies in the current folder,
 // so that the fsyncs reach a real disk rather than a memory file system.
 #include "dirfeed.h"
 

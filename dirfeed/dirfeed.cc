@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -53,12 +54,14 @@ const uploadsrec &entry(int k)
 
 // The index of the entry names: open addressing over references to the
 // entries, at most half full, so that a name is found in a probe or two.
+// Each slot keeps its name's hash: a probe reads an entry only when that
+// agrees, and a growing index never reads them.
 static const char *ref_name(int ref)
 {
 	return ref > 0 ? old_entry(ref).filename : feed.added[static_cast<std::size_t>(-ref - 1)].filename;
 }
 
-static std::size_t name_hash(const char *s)
+static uint32_t name_hash(const char *s)
 {
 	uint32_t h = 2166136261u;     // FNV-1a
 	for (std::size_t i = 0; i < aligned_len; i++)
@@ -66,16 +69,16 @@ static std::size_t name_hash(const char *s)
 	return h;
 }
 
-static void index_slot(int ref)
+static void index_slot(name_slot slot)
 {
 	std::size_t mask = feed.index.size() - 1;
-	std::size_t at = name_hash(ref_name(ref)) & mask;
-	while (feed.index[at] != 0)
+	std::size_t at = slot.hash & mask;
+	while (feed.index[at].ref != 0)
 		at = (at + 1) & mask;
-	feed.index[at] = ref;
+	feed.index[at] = slot;
 }
 
-// Takes entry ref (see dirfeed_state::index) into the index.
+// Takes entry ref (see name_slot) into the index.
 static void index_name(int ref)
 {
 	const char *name = ref_name(ref);
@@ -84,13 +87,13 @@ static void index_name(int ref)
 		return;
 	}
 	if ((feed.indexed + 1) * 2 > feed.index.size()) {
-		std::vector<int> old(std::max<std::size_t>(64, feed.index.size() * 2), 0);
+		std::vector<name_slot> old(std::max<std::size_t>(64, feed.index.size() * 2), name_slot{});
 		old.swap(feed.index);
-		for (int r : old)
-			if (r != 0)
-				index_slot(r);
+		for (const name_slot &slot : old)
+			if (slot.ref != 0)
+				index_slot(slot);
 	}
-	index_slot(ref);
+	index_slot({ref, name_hash(name)});
 	feed.indexed++;
 }
 
@@ -111,8 +114,9 @@ static bool index_has(const char *s)
 	if (feed.index.empty())
 		return false;
 	std::size_t mask = feed.index.size() - 1;
-	for (std::size_t at = name_hash(s) & mask; feed.index[at] != 0; at = (at + 1) & mask)
-		if (std::memcmp(ref_name(feed.index[at]), s, aligned_len) == 0)
+	uint32_t h = name_hash(s);
+	for (std::size_t at = h & mask; feed.index[at].ref != 0; at = (at + 1) & mask)
+		if (feed.index[at].hash == h && std::memcmp(ref_name(feed.index[at].ref), s, aligned_len) == 0)
 			return true;
 	return false;
 }
@@ -309,36 +313,18 @@ std::string plain_name(const char *aligned)
 	return name;
 }
 
-// The DOS text rules over any source of bytes: get() gives the next byte
-// or EOF, held() leaves the Ctrl-Z it just gave for the next read.
-template <class Source> static int read_piece_from(Source &src, char *buf)
+// The number of bytes fgets put into raw (read at most room), which was
+// filled with 1s before: a line may hold NULs of its own, so its end is
+// the last NUL there.
+static int raw_length(const char *raw, int room)
 {
-	int n = 0, c;
-	while (n < list_piece && (c = src.get()) != EOF) {
-		if (c == '\r')
-			continue;
-		if (c == 0x1A) {
-			// Ctrl-Z ends the text; left in the stream so that every
-			// later read ends there too.
-			src.held(c);
-			break;
-		}
-		buf[n++] = static_cast<char>(c);
-		if (c == '\n')
-			break;
-	}
-	buf[n] = 0;
-	if (n == list_piece && buf[n - 1] != '\n') {
-		// The host's line is no longer than this: the rest of a longer
-		// one would read as a line of its own, a name made up of words.
-		while ((c = src.get()) != EOF && c != '\n') {
-			if (c == 0x1A) {
-				src.held(c);
-				break;
-			}
-		}
-	}
-	return n > 0 ? 1 : 0;
+	int len = static_cast<int>(std::strlen(raw));
+	if (len == room || (len > 0 && raw[len - 1] == '\n'))
+		return len;
+	len = room;
+	while (raw[len] != 0)
+		len--;
+	return len;
 }
 
 int read_piece(std::FILE *f, char *buf)
@@ -346,23 +332,70 @@ int read_piece(std::FILE *f, char *buf)
 	buf[0] = 0;
 	if (io_fault(io_op::read, f))
 		return -1;
-	struct {
-		std::FILE *f;
-		int get() { return std::getc(f); }
-		void held(int c) { std::ungetc(c, f); }
-	} src{f};
-	int got = read_piece_from(src, buf);
-	return std::ferror(f) ? -1 : got;
+	// The bytes come a line (or what is left of the piece) at a time, as
+	// fgets reads them, not a getc each: that was a third of the program's
+	// own work in a long import.
+	int n = 0, c;
+	bool ended = false;
+	char raw[list_piece + 1];
+	while (n < list_piece && !ended) {
+		int room = list_piece - n;
+		std::memset(raw, 1, sizeof raw);
+		if (!std::fgets(raw, room + 1, f))
+			break;
+		int got = raw_length(raw, room);
+		for (int i = 0; i < got && !ended; i++) {
+			c = static_cast<unsigned char>(raw[i]);
+			if (c == '\r')
+				continue;
+			if (c == 0x1A) {
+				// Ctrl-Z ends the text; put back in the stream so that
+				// every later read ends there too (what fgets took after
+				// it is never read).
+				std::ungetc(c, f);
+				ended = true;
+				break;
+			}
+			buf[n++] = static_cast<char>(c);
+			ended = c == '\n';
+		}
+	}
+	buf[n] = 0;
+	if (n == list_piece && buf[n - 1] != '\n') {
+		// The host's line is no longer than this: the rest of a longer
+		// one would read as a line of its own, a name made up of words.
+		while ((c = std::getc(f)) != EOF && c != '\n') {
+			if (c == 0x1A) {
+				std::ungetc(c, f);
+				break;
+			}
+		}
+	}
+	if (std::ferror(f))
+		return -1;
+	return n > 0 ? 1 : 0;
 }
 
 int read_piece(list_text &t, char *buf)
 {
-	struct {
-		list_text &t;
-		int get() { return t.at < t.bytes.size() ? static_cast<unsigned char>(t.bytes[t.at++]) : EOF; }
-		void held(int) { t.at--; }
-	} src{t};
-	return read_piece_from(src, buf);
+	const std::string &b = t.bytes;
+	int n = 0;
+	while (n < list_piece && t.at < b.size() && b[t.at] != 0x1A) {
+		char c = b[t.at++];
+		if (c == '\r')
+			continue;
+		buf[n++] = c;
+		if (c == '\n')
+			break;
+	}
+	buf[n] = 0;
+	// The rest of a longer line is passed over, as above.
+	if (n == list_piece && buf[n - 1] != '\n') {
+		while (t.at < b.size() && b[t.at] != 0x1A)
+			if (b[t.at++] == '\n')
+				break;
+	}
+	return n > 0 ? 1 : 0;
 }
 
 static bool separator(char c)
@@ -408,9 +441,8 @@ bool split_line(const char *line, int type, std::string &fn, std::string &desc)
 }
 
 // Makes folder (a path built from a stored folder text, "" or ending in a
-// separator) the one whose files are looked up: found on disk, listed and
-// opened once for all the files in it. listdir is nullptr when it is not
-// there.
+// separator) the one whose files are looked up: found on disk and opened
+// once for all the files in it. listdir is nullptr when it is not there.
 static void use_folder(const std::string &folder)
 {
 	if (feed.listed && folder == feed.listfolder)
@@ -420,18 +452,19 @@ static void use_folder(const std::string &folder)
 	if (!feed.listdisk.empty() && feed.listdisk.back() != '/')
 		feed.listdisk += '/';
 	feed.listing = {};
+	feed.listing_read = false;
 	feed.listdir.reset();
-	if (folder.empty() || !feed.listdisk.empty()) {
-		feed.listing = host_index(feed.listdisk);
+	if (folder.empty() || !feed.listdisk.empty())
 		feed.listdir = folder_open(feed.listdisk);
-	}
 	feed.listed = true;
 }
 
 // The length of the listed file that aligned stands for in directory dn's
 // folder, or -1 when there is no such file or it cannot be read; disk is
 // its spelling on disk. Its name is looked up without regard to case in one
-// listing of the folder.
+// listing of the folder; the listing is read only once a name is not found
+// as spelled, since a folder's names mostly are (a CD-ROM's ten thousand
+// names cost more to list and sort than to find one by one).
 static long long listed_length(const char *aligned, int dn, std::string &disk)
 {
 	std::string name = plain_name(aligned);
@@ -444,7 +477,18 @@ static long long listed_length(const char *aligned, int dn, std::string &disk)
 	std::string folder = slash == std::string::npos ? "" : p.substr(0, slash + 1);
 	std::string base = p.substr(folder.size());
 	use_folder(folder);
-	std::string pick = feed.listdir ? host_pick(feed.listing, base) : "";
+	if (!feed.listdir)
+		return -1;
+	if (!feed.listing_read) {
+		long long len = readable_length(feed.listdir.get(), base);
+		if (len >= 0) {
+			disk = feed.listdisk + base;
+			return len;
+		}
+		feed.listing = host_index(feed.listdisk);
+		feed.listing_read = true;
+	}
+	std::string pick = host_pick(feed.listing, base);
 	disk = feed.listdisk + pick;
 	return pick.empty() ? -1 : readable_length(feed.listdir.get(), pick);
 }
@@ -464,6 +508,8 @@ static bool write_entries(int &err)
 	uploadsrec h = old_entry(0);
 	h.numbytes = static_cast<uint32_t>(feed.numf);
 	h.daten = feed.added.back().daten;
+	// The lines of these entries are out before the disk is waited for.
+	console_flush();
 	std::size_t body = static_cast<std::size_t>(feed.oldf) * uploadsrec_len;
 	std::size_t rest = feed.dlfile.size() - uploadsrec_len - body;
 	std::size_t covered = std::min(rest, feed.added.size() * uploadsrec_len);
@@ -523,6 +569,34 @@ static bool replace_entries()
 	return true;
 }
 
+// The size line, as "%s: %4ldk :%s\n" prints it: put together here, since
+// printf's reading of its format was a sixth of the program's own work.
+static void print_size_line(const uploadsrec &u, long kb)
+{
+	if (console_is_terminal()) {
+		std::printf("%s: %4ldk :%s\n", console_text(u.filename).c_str(), kb, console_text(u.description).c_str());
+		return;
+	}
+	char line[sizeof u.filename + 32 + sizeof u.description];
+	std::size_t n = field_len(u.filename);
+	std::memcpy(line, u.filename, n);
+	line[n++] = ':';
+	line[n++] = ' ';
+	char digits[24];
+	std::size_t d = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, kb).ptr - digits);
+	for (std::size_t i = d; i < 4; i++)
+		line[n++] = ' ';
+	std::memcpy(line + n, digits, d);
+	n += d;
+	std::memcpy(line + n, "k :", 3);
+	n += 3;
+	std::size_t dl = field_len(u.description);
+	std::memcpy(line + n, u.description, dl);
+	n += dl;
+	line[n++] = '\n';
+	std::fwrite(line, 1, n, stdout);
+}
+
 bool upload_file(const char *fn, int dn, const char *desc, bool described)
 {
 	uploadsrec u;
@@ -556,7 +630,8 @@ bool upload_file(const char *fn, int dn, const char *desc, bool described)
 		return true;
 	}
 	u.numbytes = static_cast<uint32_t>(len);
-	field_put(u.upby, "Sysop #1");
+	static const char sysop[] = "Sysop #1";
+	field_put(u.upby, sizeof u.upby, sysop, sizeof sysop - 1);
 	field_copy(u.date, feed.date);
 	// A line's description is taken as the host takes it, the archive's
 	// as diz_description made it: cut to the field either way.
@@ -567,17 +642,15 @@ bool upload_file(const char *fn, int dn, const char *desc, bool described)
 	if (own.empty())
 		own = desc;
 	field_put(u.description, sizeof u.description, own.data(), own.size());
-	std::string shown = console_text(u.filename);
-	std::printf("%s: %4ldk :%s\n", shown.c_str(), static_cast<long>((len + 1023) / 1024),
-	            console_text(u.description).c_str());
+	print_size_line(u, static_cast<long>((len + 1023) / 1024));
 	if (!u.description[0]) {
 		feed.count.bare++;
-		std::printf("%s: no description, not added.\n", shown.c_str());
+		std::printf("%s: no description, not added.\n", console_text(u.filename).c_str());
 		return true;
 	}
 	if (feed.numf >= max_dir_entries) {
 		feed.count.full++;
-		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", shown.c_str());
+		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", console_text(u.filename).c_str());
 		return false;
 	}
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
@@ -706,6 +779,7 @@ static bool scan_folder(int dn, const std::string &listpath, bool &cut)
 		return x.file.name < y.file.name;
 	});
 	for (const taken &f : files) {
+		console_tick();
 		if (interrupted()) {
 			cut = true;
 			return false;
@@ -793,6 +867,7 @@ int upload_files(int dn, int type)
 			cut = true;
 			break;
 		}
+		console_before_read(list.get());
 		got = whole ? read_piece(text, line) : read_piece(list.get(), line);
 		if (got <= 0) {
 			err = errno;
@@ -918,7 +993,7 @@ static bool charset_ok(const std::string &value)
 	return value == "cp437" || value == "utf-8";
 }
 
-enum { opt_dry_run, opt_drive, opt_diz, opt_diz_first, opt_scan, opt_charset };
+enum { opt_dry_run, opt_drive, opt_diz, opt_diz_first, opt_scan, opt_charset, opt_count };
 static const cmd_option options[] = {
 	{"dry-run", 'n', nullptr, "show what the import would do; create or write nothing"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
@@ -927,6 +1002,7 @@ static const cmd_option options[] = {
 	{"scan", 0, nullptr, "after the list, add the folder's unlisted files, oldest first (implies --diz)"},
 	{"charset", 0, "SET", "FILES.BBS is in SET: cp437 or utf-8 (default: told from its bytes)", false, charset_ok},
 };
+static_assert(std::size(options) == opt_count);
 static const std::string help_head =
 	std::string("Usage: dirfeed [OPTION]... DIRECTORY FORMAT\n"
 	            "Imports the FILES.BBS list of a file directory into its entry file: every\n"
@@ -940,11 +1016,12 @@ static const cmd_tool tool = {
 interrupted, or the command line was refused (a dry run: the status the
 import would have had).
 )",
+	opt_drive,
 };
 
 static int dirfeed_go(const cmd_result &cmd)
 {
-	host_set_drives(cmd.values[opt_drive]);
+	console_pace();
 	feed = dirfeed_state{};
 	feed.dry = cmd_given(cmd, opt_dry_run);
 	feed.scan = cmd_given(cmd, opt_scan);

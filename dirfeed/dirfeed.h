@@ -38,6 +38,13 @@ enum : std::size_t {
 };
 static_assert(aligned_len == sizeof(uploadsrec::filename) - 1);
 
+// A slot of the index of entry names: ref 0 free, k > 0 old entry k,
+// k < 0 added[-k - 1]; hash, that of the entry's name.
+struct name_slot {
+	int ref;
+	uint32_t hash;
+};
+
 // The whole state of a run. It starts as zero; dirfeed_main starts a run
 // by assigning a fresh value.
 struct dirfeed_state {
@@ -52,8 +59,7 @@ struct dirfeed_state {
 	                                        // (in blocks: no copy of them all as they grow)
 	int numf;                               // oldf + added.size()
 	std::size_t saved;                      // of added, those the file on disk holds
-	std::vector<int> index;                 // hash slots of the entries whose names hold no
-	                                        // "?": 0 free, k > 0 old entry k, k < 0 added[-k - 1]
+	std::vector<name_slot> index;           // hash slots of the entries whose names hold no "?"
 	std::size_t indexed;                    // the slots taken
 	std::vector<std::string> wild;          // the names of the entries that hold "?"
 	std::chrono::steady_clock::time_point replaced;  // the last replacement, or the run's start
@@ -64,8 +70,9 @@ struct dirfeed_state {
 	std::string listfolder;                 // the folder whose listing is in listing
 	std::string listdisk;                   // its spelling on disk
 	folder_ptr listdir;                     // it, open for finding files in it
-	host_listing listing;                   // its entries
-	bool listed;                            // listing holds listfolder's entries
+	host_listing listing;                   // its entries, once listing_read
+	bool listing_read;
+	bool listed;                            // listfolder was looked up (listdir open when it is there)
 
 	bool dry;                               // --dry-run: nothing is created or written
 	bool diz;                               // --diz: a line without a description takes its archive's

@@ -14,8 +14,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <future>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <regex>
@@ -258,38 +259,62 @@ struct DirfeedRun : testing::Test {
 			n.push_back(field_str(record_at<uploadsrec>(b, k * uploadsrec_len).filename));
 		return n;
 	}
-	// Runs the program on a FILES.BBS that is a named pipe: each piece of
-	// the list is written once its time (ms from the start) has come, and
-	// the pipe stays open until the run has ended, so that the run waits
-	// for more of the list meanwhile; pieces not due by then are dropped.
-	run_result run_fed(const std::vector<std::pair<int, std::string>> &pieces, const run_opts &o,
-	                   const char *exe = DIRFEED_EXE, const std::vector<std::string> &args = {"1", "0"})
+	// Runs the program on a FILES.BBS that is a named pipe, fed a piece at a
+	// time: each piece is written once the program's output holds its
+	// `after` text ("" at once) and pause_ms more have passed, so that the
+	// program waits for the list in between; the pipe stays open until the
+	// run has ended. o.kill_signal is sent once stop(output so far) says so.
+	struct piece {
+		std::string after;
+		int pause_ms;
+		std::string text;
+	};
+	run_result run_fed(const std::vector<piece> &pieces, const std::function<bool(const std::string &out)> &stop,
+	                   run_opts o, const char *exe = DIRFEED_EXE, const std::vector<std::string> &args = {"1", "0"})
 	{
 		std::string fifo = t / "bbs/FILES/FILES.BBS";
 		std::remove(fifo.c_str());
 		EXPECT_TRUE(make_fifo(fifo));
+		std::mutex m;
+		std::condition_variable cv;
+		std::string seen;
+		bool ended = false;
 		std::atomic<bool> opened{false};
-		std::promise<void> ended;
-		std::shared_future<void> end = ended.get_future().share();
-		auto start = std::chrono::steady_clock::now();
+		o.on_output = [&](const std::string &out) {
+			std::lock_guard<std::mutex> l(m);
+			seen = out;
+			cv.notify_all();
+		};
+		o.kill_when = [&] {
+			std::lock_guard<std::mutex> l(m);
+			return stop(seen);
+		};
+		if (o.kill_after_us < 0)
+			o.kill_after_us = 30000000;   // a run that never gives its cue fails, never hangs
 		std::thread writer([&] {
 			std::FILE *f = std::fopen(fifo.c_str(), "wb");
 			opened = true;
-			for (const auto &[at, text] : pieces) {
+			std::unique_lock<std::mutex> l(m);
+			for (const piece &p : pieces) {
 				// Nothing more once the run has ended: nobody would read it.
-				if (end.wait_until(start + std::chrono::milliseconds(at)) == std::future_status::ready)
+				cv.wait(l, [&] { return ended || seen.find(p.after) != std::string::npos; });
+				if (cv.wait_for(l, std::chrono::milliseconds(p.pause_ms), [&] { return ended; }))
 					break;
-				std::fwrite(text.data(), 1, text.size(), f);
+				std::fwrite(p.text.data(), 1, p.text.size(), f);
 				std::fflush(f);
 			}
-			end.wait();
+			cv.wait(l, [&] { return ended; });
 			std::fclose(f);
 		});
 		run_result r = run_prog(exe, args, t / "bbs", o);
 		// A run that never opened the list leaves the writer waiting for a
 		// reader: this one lets it go.
 		std::FILE *rescue = opened ? nullptr : std::fopen(fifo.c_str(), "rb");
-		ended.set_value();
+		{
+			std::lock_guard<std::mutex> l(m);
+			ended = true;
+			cv.notify_all();
+		}
 		writer.join();
 		if (rescue)
 			std::fclose(rescue);
@@ -297,6 +322,22 @@ struct DirfeedRun : testing::Test {
 		return r;
 	}
 };
+
+// A stop for run_fed: once the output has held text for ms. (A signal
+// that came between the program's last look at its interrupts and its
+// read of the list would wait with it for more of the list.)
+static std::function<bool(const std::string &)> after_output(const std::string &text, int ms)
+{
+	auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+	return [=](const std::string &out) {
+		if (out.find(text) == std::string::npos)
+			return false;
+		auto now = std::chrono::steady_clock::now();
+		if (*since == std::chrono::steady_clock::time_point{})
+			*since = now;
+		return now - *since >= std::chrono::milliseconds(ms);
+	};
+}
 
 static const std::string opening = "\nUploading FILES.BBS for #1 - Uploads\n\n";
 
@@ -791,13 +832,16 @@ TEST_F(DirfeedRun, FindsFilesInAnyLetterCase)
 	std::rename((t / "bbs/FILES").c_str(), (t / "bbs/files").c_str());
 	std::rename((t / "bbs/DATA").c_str(), (t / "bbs/data").c_str());
 	put_file(t / "bbs/data/uploads.dir", dir_file({}));
-	put_file(t / "bbs/files/Files.Bbs", "Alpha.Zip one\nbeta.zip two\n");
+	// BETA.ZIP is found as spelled; aLPHA.zIP only in the folder's listing,
+	// read once a name is not found as spelled, and then used for GAMMA.ZIP.
+	put_file(t / "bbs/files/Files.Bbs", "beta.zip two\nAlpha.Zip one\ngamma.zip three\n");
 	put_file(t / "bbs/files/aLPHA.zIP", "x");
 	put_file(t / "bbs/files/BETA.ZIP", "yy");
+	put_file(t / "bbs/files/Gamma.zip", "zzz");
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, opening + "ALPHA   .ZIP:    1k :one\nBETA    .ZIP:    1k :two\n");
-	EXPECT_EQ(+record_at<uploadsrec>(read_file(t / "bbs/data/uploads.dir"), uploadsrec_len).numbytes, 2u);
+	EXPECT_EQ(r.out, opening + "BETA    .ZIP:    1k :two\nALPHA   .ZIP:    1k :one\nGAMMA   .ZIP:    1k :three\n");
+	EXPECT_EQ(+record_at<uploadsrec>(read_file(t / "bbs/data/uploads.dir"), uploadsrec_len).numbytes, 3u);
 	EXPECT_FALSE(file_exists(t / "bbs/data/UPLOADS.DIR"));
 }
 
@@ -885,15 +929,16 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 {
 	std::vector<uploadsrec> recs(max_dir_entries - 1, make_upload("OLD     .ZIP", "x", 1, 1, "01/01/93"));
 	put_file(dirpath(), dir_file(recs));
-	list("huge.iso four gigabytes\nlast.zip fits\nmore.zip does not\nnever.zip read\n");
-	file("LAST.ZIP");
+	list("huge.iso four gigabytes\nlast.iso fits\nmore.zip does not\nnever.zip read\n");
+	file("LAST.ISO", 0);
+	fs::resize_file(t / "bbs/FILES/LAST.ISO", 0xFFFFFFFFULL);
 	file("MORE.ZIP");
 	file("NEVER.ZIP");
 	file("HUGE.ISO", 0);
 	fs::resize_file(t / "bbs/FILES/HUGE.ISO", 0x100000000ULL);
 	run_result r = run();
 	EXPECT_EQ(r.out, opening + "HUGE    .ISO: too large.\n"
-	                           "LAST    .ZIP:    1k :fits\n"
+	                           "LAST    .ISO: 4194304k :fits\n"
 	                           "MORE    .ZIP:    1k :does not\n"
 	                           "Directory full: MORE    .ZIP not added.\n");
 	EXPECT_EQ(r.err, counted(1, 0, 0, 0, ", 1 too large, 1 not added: directory full") + "dirfeed: directory #1 now holds " +
@@ -902,7 +947,7 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 	std::string b = dir();
 	EXPECT_EQ(b.size(), (max_dir_entries + 1u) * uploadsrec_len);
 	EXPECT_EQ(+record_at<uploadsrec>(b, 0).numbytes, +max_dir_entries);
-	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "LAST    .ZIP");
+	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "LAST    .ISO");
 }
 
 // Names that point elsewhere never leave the directory's folder: they all
@@ -1015,9 +1060,8 @@ TEST_F(DirfeedRun, InterruptKeepsWhatWasAdded)
 	for (int sig : {SIGINT, SIGTERM}) {
 		put_file(dirpath(), dir_file(old));
 		run_opts o;
-		o.kill_after_us = 1000000;
 		o.kill_signal = sig;
-		run_result r = run_fed({{0, first}}, o);
+		run_result r = run_fed({{"", 0, first}}, after_output(said, 100), o);
 		EXPECT_EQ(r.status, 1) << sig;
 		EXPECT_EQ(r.out, opening + said + "Interrupted: 4 entries added.\n") << sig;
 		EXPECT_EQ(names(), (std::vector<std::string>{"NEW3    .ZIP", "NEW2    .ZIP", "NEW1    .ZIP", "NEW0    .ZIP",
@@ -1034,10 +1078,9 @@ TEST_F(DirfeedRun, InterruptKeepsWhatWasAdded)
 	// A dry run says so.
 	put_file(dirpath(), dir_file(old));
 	run_opts o;
-	o.kill_after_us = 1000000;
 	o.kill_signal = SIGINT;
 	std::string before = read_file(dirpath());
-	run_result r = run_fed({{0, first}}, o, DIRFEED_EXE, {"-n", "1", "0"});
+	run_result r = run_fed({{"", 0, first}}, after_output(said, 100), o, DIRFEED_EXE, {"-n", "1", "0"});
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, opening + said + "Interrupted: nothing was written.\n");
 	EXPECT_EQ(read_file(dirpath()), before);
@@ -1159,33 +1202,83 @@ TEST_F(DirfeedRun, ControlBytesReachATerminalAsQuestionMarks)
 
 // A long run replaces the entry file once its interval has passed since
 // the last replacement, at the next insertion: a run killed after that
-// keeps those entries, one killed before it keeps none. (The test build
-// takes a shorter interval.)
+// keeps those entries, one killed before it keeps none. The list comes
+// through a named pipe a line at a time, each once the program has shown
+// the one before: B's line once the interval has passed since A's, and
+// the kill once the replacement is on disk; or the lines at once and the
+// kill after the last of them, well within the interval.
 TEST_F(DirfeedRun, GroupCommitsOnALongRun)
 {
 	SKIP_WITHOUT(interrupt);   // a list that waits: a named pipe
-	for (const char *f : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"})
+	for (const char *f : {"A.ZIP", "B.ZIP", "C.ZIP"})
 		file(f);
+	const std::string a = "A       .ZIP:    1k :one\n", b = "B       .ZIP:    1k :two\n",
+	                  c = "C       .ZIP:    1k :three\n";
+	auto on_disk = [path = dirpath()](std::size_t n) {
+		return [path, n](const std::string &) {
+			std::string d = read_file(path);
+			return d.size() >= uploadsrec_len && record_at<uploadsrec>(d, 0).numbytes == n;
+		};
+	};
 	struct {
-		const char *interval;      // "" for the program's own
-		std::size_t kept;
-	} cases[] = {{"HOSTTOOLS_COMMIT_MS=100", 3}, {"", 0}};
-	for (const auto &c : cases) {
+		const char *interval;
+		std::vector<piece> pieces;
+		std::function<bool(const std::string &)> stop;
+		std::string out;
+		std::vector<std::string> kept;
+	} cases[] = {
+		{"HOSTTOOLS_COMMIT_MS=100", {{"", 0, "a.zip one\n"}, {a, 200, "b.zip two\n"}}, on_disk(2), opening + a + b,
+		 {"B       .ZIP", "A       .ZIP"}},
+		{"HOSTTOOLS_COMMIT_MS=3600000", {{"", 0, "a.zip one\n"}, {a, 0, "b.zip two\n"}, {b, 0, "c.zip three\n"}},
+		 after_output(c, 0), opening + a + b + c, {}},
+	};
+	for (const auto &k : cases) {
 		put_file(dirpath(), dir_file({}));
 		run_opts o;
-		o.kill_after_us = 700000;
-		if (*c.interval)
-			o.env = {c.interval};
-		// The second piece comes when the interval has passed, the third
-		// never comes before the kill.
-		run_result r = run_fed({{0, "a.zip one\nb.zip two\n"}, {300, "c.zip three\n"}, {2000, "d.zip four\n"}}, o,
-		                       DIRFEED_FAULTY_EXE);
-		EXPECT_EQ(r.status, 137) << c.interval;
-		EXPECT_EQ(names().size(), c.kept) << c.interval;
-		// Every line was out as it was printed: the kill lost none.
-		EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :one\nB       .ZIP:    1k :two\nC       .ZIP:    1k :three\n")
-			<< c.interval;
+		o.env = {k.interval};
+		run_result r = run_fed(k.pieces, k.stop, o, DIRFEED_FAULTY_EXE);
+		EXPECT_EQ(r.status, 137) << k.interval;
+		EXPECT_EQ(names(), k.kept) << k.interval;
+		// Every line was out before the program waited: the kill lost none.
+		EXPECT_EQ(r.out, k.out) << k.interval;
 	}
+}
+
+// Ctrl-C while the output pipe is full (nobody reads it for a second): the
+// write that waits is finished once the pipe is read, and then the
+// interrupt ends the run, so that every entry added has its line and the
+// count line counts them.
+TEST_F(DirfeedRun, InterruptWhileTheOutputPipeIsFull)
+{
+	SKIP_WITHOUT(interrupt);
+	const int files = 2500;   // their lines, some 200 KB, fill any pipe and the console's batch
+	std::string text;
+	std::vector<std::string> lines;
+	for (int i = 0; i < files; i++) {
+		char n[16];
+		std::snprintf(n, sizeof n, "F%04d.ZIP", i);
+		file(n);
+		std::string desc = "file number " + std::to_string(i) + ", with a description long enough to fill";
+		text += std::string(n) + " " + desc + "\n";
+		lines.push_back(aligned(n) + ":    1k :" + desc.substr(0, 58) + "\n");
+	}
+	list(text);
+	run_opts o;
+	o.kill_after_us = 1000000;
+	o.kill_signal = SIGINT;
+	o.hold_output_us = 1300000;   // the signal finds the write waiting, not already done
+	run_result r = run({"1", "0"}, o);
+	EXPECT_EQ(r.status, 1);
+	std::size_t kept = names().size();
+	ASSERT_LT(kept, lines.size()) << "the run ended before the interrupt";
+	std::string want = opening;
+	for (std::size_t i = 0; i < kept; i++)
+		want += lines[i];
+	want += "Interrupted: " + std::to_string(kept) + " entries added.\n";
+	EXPECT_EQ(r.out, want);
+	// A write a signal broke into is no failure: only the count follows.
+	EXPECT_TRUE(r.err.starts_with(counted(static_cast<int>(kept), 0, 0, 0))) << r.err;
+	EXPECT_EQ(r.err.find("standard output"), std::string::npos) << r.err;
 }
 
 // A replacement that fails (the file-size limit stops its write) is
@@ -1307,6 +1400,11 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		{"sync:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
 		{"close:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
 		{"rename:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
+		// Opening and creating fail as reading and writing do.
+		{"open:CONFIG.DAT", false, false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n", "CONFIG.DAT", 0, 0,
+		 false},
+		{"open:UPLOADS.DIR", false, false, opening + "Cannot open DATA\\UPLOADS.DIR\n", entries, 0, 0, false},
+		{"create:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
 	};
 	ASSERT_EQ(run().status, 0);
 	std::string full = dir();
@@ -1355,14 +1453,26 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 			break;
 		}
 		std::string what = std::string(interval) + ", call " + std::to_string(n) + ": " + failed;
-		EXPECT_EQ(r.status, 1) << what;
+		if (failed.rfind("console ", 0) == 0) {
+			// The console is no part of the job: the run goes on, and says so at its end.
+			EXPECT_EQ(r.status, 0) << what;
+			EXPECT_EQ(timeless(dir()), timeless(full)) << what;
+			EXPECT_EQ(r.err, counted(2, 1, 0, 0) +
+			                     "dirfeed: standard output could not be written (Input/output error); the run went on\n")
+				<< what;
+			continue;
+		}
 		std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
-		name = name.substr(name.find_last_of("/\\") + 1);
 		name = name.substr(0, name.find_first_of("\r\n"));
+		// A listed file that cannot be measured, or whose folder cannot be
+		// opened or listed, is passed over as a missing one.
+		bool passed_over = failed.starts_with("stat ") || name.ends_with("/");
+		EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
+		name = name.substr(name.find_last_of("/\\") + 1);
 		name = name.substr(0, name.find(".$$$"));
-		EXPECT_NE(r.out.find(name), std::string::npos) << what << r.out;
+		EXPECT_TRUE(passed_over || r.out.find(name) != std::string::npos) << what << r.out;
 		std::string got = timeless(dir());
-		bool known = false;
+		bool known = passed_over;
 		for (std::size_t k = 0; k <= 2; k++)
 			known = known || got == after_lines(full, k);
 		EXPECT_TRUE(known) << what;

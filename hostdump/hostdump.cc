@@ -93,8 +93,9 @@ const cmd_option options[] = {
 };
 enum {
 	opt_layout, opt_other_layout, opt_config, opt_subs, opt_dirs, opt_type, opt_record,
-	opt_records, opt_field, opt_all, opt_json, opt_diff, opt_check,
+	opt_records, opt_field, opt_all, opt_json, opt_diff, opt_check, opt_count,
 };
+static_assert(std::size(options) == opt_count);
 
 const cmd_tool tool = {
 	"hostdump", options, true, hostdump_trouble,
@@ -107,6 +108,8 @@ const cmd_tool tool = {
 	"QSCAN.LST, USER.QSC, USER.LST, USER.OLD, USER.NEW (any letter case).\n",
 	"Exit status: 0 shown, equal or undamaged; 1 the files differ (--diff) or\n"
 	"damage was found (--check); 2 trouble.\n",
+	-1,
+	true,
 };
 
 // ---- File names and types ------------------------------------------------------
@@ -255,27 +258,19 @@ bool type_qsc(host_file &h)
 	bool found = find_config(h.name, cfgpath, cfg, bad);
 	if (bad)
 		return false;
-	long subs = st.subs, dirs = st.dirs;
-	if (found) {
-		if (!subs)
-			subs = cfg.max_subs ? cfg.max_subs : 64;
-		if (!dirs)
-			dirs = cfg.max_dirs ? cfg.max_dirs : 64;
-	}
-	if (!subs || !dirs)
+	if (!found && (!st.subs || !st.dirs))
 		return trouble("%s: no CONFIG.DAT for its geometry (give --subs and --dirs)\n", h.name);
-	std::size_t wd = (static_cast<std::size_t>(dirs) + 31) / 32;
-	std::size_t ws = (static_cast<std::size_t>(subs) + 31) / 32;
-	std::size_t s = static_cast<std::size_t>(subs);
+	const qsc_geometry g = qsc_geometry_of(st.subs ? st.subs : cfg.max_subs, st.dirs ? st.dirs : cfg.max_dirs);
+	const long subs = static_cast<long>(g.subs), dirs = static_cast<long>(g.dirs);
 	// Four arrays, the header word too, so that a script finds each part
 	// in the same shape.
 	h.qsc_fields = {
 		{"header", 0, 4, field_kind::array, field_kind::u32, 1, nullptr},
-		{"dirs", 4, 4 * wd, field_kind::array, field_kind::bits, wd, nullptr},
-		{"bits", 4 + 4 * wd, 4 * ws, field_kind::array, field_kind::bits, ws, nullptr},
-		{"pointers", 4 + 4 * (wd + ws), 4 * s, field_kind::array, field_kind::u32, s, nullptr},
+		{"dirs", 4 * g.n_word, 4 * g.wd, field_kind::array, field_kind::bits, g.wd, nullptr},
+		{"bits", 4 * g.q_word, 4 * g.ws, field_kind::array, field_kind::bits, g.ws, nullptr},
+		{"pointers", 4 * g.p_word, 4 * g.subs, field_kind::array, field_kind::u32, g.subs, nullptr},
 	};
-	h.reclen = static_cast<long>(4 * (1 + wd + ws + s));
+	h.reclen = static_cast<long>(g.len);
 	h.qsc_layout = {"qsc", static_cast<std::size_t>(h.reclen), h.qsc_fields};
 	h.layout = &h.qsc_layout;
 	std::string why = st.subs && st.dirs ? "as given" : "from " + cfgpath;
@@ -730,9 +725,8 @@ void trailing_note(const host_file &h)
 static int hostdump_go(const cmd_result &r)
 {
 	st = hostdump_state{};
-	// Standard output is the product: every message goes beside it, and a
-	// reader that went away is a failed write, not the end of the program.
-	report_messages_to_stderr(true);
+	// Standard output is the product (the tool's messages go beside it), and
+	// a reader that went away is a failed write, not the end of the program.
 	broken_pipe_ignore();
 	if (const char *fault = take_options(r))
 		return cmd_refuse(tool, fault);

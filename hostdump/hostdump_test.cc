@@ -602,7 +602,7 @@ TEST_F(HostdumpDiff, AcrossTheConversion)
 	EXPECT_EQ(lines[3], "only in DATA/USER.LST (userrec): res, res2");
 	EXPECT_EQ(lines[4], "changed in size: colors (8 -> 10 bytes), res3 (78 -> 67 bytes)");
 	// Fields that ureform does not carry, moves into USER.QSC or sets.
-	const std::set<std::string> not_carried = {"sysopsub", "language", "filepoints", "zipcode",
+	const std::set<std::string> not_carried = {"sysopsub", "language", "filepoints",
 	                                           "nscn1", "nscn2", "res4", "res5", "res6",
 	                                           "bwcolors[8]", "bwcolors[9]"};
 	std::set<std::string> reported;
@@ -617,7 +617,7 @@ TEST_F(HostdumpDiff, AcrossTheConversion)
 	for (const std::string &f : reported)
 		EXPECT_TRUE(not_carried.count(f)) << f << " differs after the conversion";
 	EXPECT_TRUE(reported.count("sysopsub"));
-	EXPECT_TRUE(reported.count("zipcode"));
+	EXPECT_FALSE(reported.count("zipcode"));   // carried to its new place
 	EXPECT_EQ(read_file(t / "DATA/USER.OLD"), before);
 }
 
@@ -856,7 +856,10 @@ TEST_F(HostdumpRun, CommandLine)
 	for (const auto &c : cases) {
 		run_result r = run(c.args);
 		EXPECT_EQ(r.status, c.status) << c.out;
-		std::string out = c.out.starts_with("Usage") ? r.out.substr(0, r.out.find('\n') + 1) : r.out;
+		// A refusal goes to standard error, beside the data.
+		std::string out = c.out.starts_with("Usage") ? r.out.substr(0, r.out.find('\n') + 1)
+		                  : c.status == 2            ? r.err
+		                                             : r.out;
 		EXPECT_EQ(out, c.out);
 	}
 }

@@ -2,6 +2,8 @@
 
 #include "console.h"
 #include "fail.h"
+#include "hostpath.h"
+#include "iofault.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,18 +37,26 @@ static cmd_result bad_value(const cmd_tool &tool, const std::string &opt, const 
 }
 
 // The index of the option an argument names, or options.size(); what
-// follows a long option's '=' goes to value, and has_value says it was there.
+// follows a long option's '=', or a short option's letter, goes to value,
+// and has_value says it was there.
 static std::size_t find_option(const cmd_tool &tool, const std::string &arg, std::string &written,
                                std::string &value, bool &has_value)
 {
 	has_value = false;
 	written = arg;
 	std::size_t n = tool.options.size();
-	if (arg.size() == 2 && arg[0] == '-' && is_letter(arg[1])) {
-		for (std::size_t i = 0; i < n; i++)
-			if (tool.options[i].letter == arg[1])
-				return i;
-		return n;
+	if (arg.size() >= 2 && arg[0] == '-' && is_letter(arg[1])) {
+		std::size_t i = 0;
+		while (i < n && tool.options[i].letter != arg[1])
+			i++;
+		if (i == n || arg.size() == 2)
+			return i;
+		if (!tool.options[i].value)
+			return n;   // "-nx": no value, and letters are not grouped
+		written = arg.substr(0, 2);
+		value = arg.substr(2);
+		has_value = true;
+		return i;
 	}
 	if (arg.size() <= 2 || arg.compare(0, 2, "--") != 0)
 		return n;
@@ -171,8 +181,7 @@ int cmd_act(const cmd_tool &tool, const cmd_result &r)
 		cmd_print_version(tool.name);
 		return 0;
 	case cmd_action::refused:
-		std::fputs(r.message.c_str(), stdout);
-		return tool.fail_status;
+		return fail(tool.fail_status, "%s", r.message.c_str());
 	case cmd_action::run:
 		break;
 	}
@@ -186,11 +195,17 @@ int cmd_refuse(const cmd_tool &tool, const std::string &fault)
 
 cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv)
 {
+	io_fault_start();
 	report_tool(tool.name);
+	report_messages_to_stderr(tool.data_on_stdout);
 	console_start();
 	cmd_result r = cmd_read(tool, argc, argv);
 	if (r.action != cmd_action::run)
 		r.status = cmd_act(tool, r);
+	else if (tool.drive_option >= 0)
+		host_set_drives(r.values[static_cast<std::size_t>(tool.drive_option)]);
+	else
+		host_set_drives({});
 	return r;
 }
 

@@ -5,10 +5,11 @@
 // opening nothing. The rules:
 //   - options may stand anywhere, before, between or after the operands;
 //     "--" ends them, and every argument after it is an operand;
-//   - a value is given as "-o FILE", "--output FILE" or "--output=FILE"; the
-//     word after the option is its value even when it starts with '-' (so
-//     "-o -" works); a value never is empty;
-//   - a short option is exactly '-' and its letter: "-ofile" is no option;
+//   - a value is given as "-o FILE", "-oFILE", "--output FILE" or
+//     "--output=FILE"; the word after the option is its value even when it
+//     starts with '-' (so "-o -" works); a value never is empty;
+//   - a short option is '-' and its letter, followed by nothing but its
+//     value: letters are not grouped, so "-nx" is no option;
 //   - "-h", "--help", "-?" and "/?" ask for help, "--version" for the
 //     version; the first of these, or the first refusal, decides;
 //   - an option given twice: the last value counts, unless the option is
@@ -18,8 +19,9 @@
 //     operand, refused as unexpected by a tool that takes none.
 // Every refusal is two lines: the fault, then "Try '<tool> --help'.".
 //
-// cmd_act prints what cmd_read decided on standard output (where the tools
-// print all their messages) and gives the exit status.
+// cmd_act prints what cmd_read decided and gives the exit status: help and
+// version on standard output, a refusal where the tool's messages go
+// (standard error for a tool whose standard output is data).
 #ifndef HOSTREC_CMDLINE_H
 #define HOSTREC_CMDLINE_H
 
@@ -45,6 +47,11 @@ struct cmd_tool {
 	const char *help_head;      // help text before the option list
 	const char *help_tail;      // help text after it (exit statuses); a
 	                            // blank line stands between the three
+	int drive_option = -1;      // the index of --drive in options, whose
+	                            // values are the run's drive map
+	                            // (host_set_drives); -1 for none
+	bool data_on_stdout = false; // standard output is the tool's product:
+	                            // refusals and messages go to standard error
 };
 
 enum class cmd_action { run, help, version, refused };
@@ -65,9 +72,12 @@ cmd_result cmd_read(const cmd_tool &tool, int argc, char **argv);
 // (0, 0, tool.fail_status). Not for cmd_action::run.
 int cmd_act(const cmd_tool &tool, const cmd_result &r);
 
-// What every tool does first: sets up the console (console.h) and reads
-// the command line. When the run ends there (help, version, a refusal),
-// what cmd_act prints has been printed and status holds the exit status.
+// What every tool does first: reads the test seam's settings (iofault.h),
+// names the tool for its messages (fail.h), sets up the console
+// (console.h) and reads the command line. When the run ends there (help,
+// version, a refusal), what cmd_act prints has been printed and status
+// holds the exit status; else the drive map is set from the tool's
+// --drive values (none for a tool without that option).
 cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv);
 
 // A tool's whole main: cmd_start, then run with what it read, unless the

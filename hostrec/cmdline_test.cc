@@ -16,14 +16,16 @@ enum { opt_output, opt_dry_run, opt_drive };
 const cmd_tool feed = {"feed", options, true, 1, "Usage: feed [options] N\n", "Exit status: 0 or 1.\n"};
 const cmd_tool roll = {"roll", options, false, 2, "Usage: roll [options]\n", "Exit status: 0 or 2.\n"};
 
-cmd_result read(const cmd_tool &tool, std::vector<std::string> args)
+// Reads args as the command line of tool, with cmd_read or cmd_start.
+cmd_result read(const cmd_tool &tool, std::vector<std::string> args,
+                cmd_result (*reader)(const cmd_tool &, int, char **) = cmd_read)
 {
 	args.insert(args.begin(), tool.name);
 	std::vector<char *> argv;
 	for (std::string &a : args)
 		argv.push_back(a.data());
 	argv.push_back(nullptr);
-	return cmd_read(tool, static_cast<int>(args.size()), argv.data());
+	return reader(tool, static_cast<int>(args.size()), argv.data());
 }
 
 // What a run was given, in one line: "ops[2 -1] o[x] n[1] drive[C:=/a]".
@@ -60,6 +62,10 @@ TEST(CmdLine, OptionsAndOperandsInAnyOrder)
 		{feed, {"--drive", "C:=/a", "2", "--drive=d:=/b c", "--drive", "C:=/e"},
 		 "ops[2] o[] n[0] drive[C:=/a d:=/b c C:=/e]"},
 		{feed, {"-o", "-", "-", "-o", "--x"}, "ops[-] o[--x] n[0] drive[]"},
+		{feed, {"-ofile", "2"}, "ops[2] o[file] n[0] drive[]"},
+		{feed, {"-o-"}, "ops[] o[-] n[0] drive[]"},
+		{feed, {"-o-n", "-n"}, "ops[] o[-n] n[1] drive[]"},
+		{feed, {"-o=x"}, "ops[] o[=x] n[0] drive[]"},
 		{feed, {"--output==", "2"}, "ops[2] o[=] n[0] drive[]"},
 		{feed, {"2", "--", "-n", "--help", "--"}, "ops[2 -n --help --] o[] n[0] drive[]"},
 		{feed, {"-", "-5x", "/x", "-=", ""}, "ops[- -5x /x -= ] o[] n[0] drive[]"},
@@ -98,7 +104,8 @@ TEST(CmdLine, HelpVersionAndRefusals)
 		{feed, {"--bogus"}, cmd_action::refused, 1, refusal("feed", "unknown option '--bogus'")},
 		{feed, {"--bogus", "--help"}, cmd_action::refused, 1, refusal("feed", "unknown option '--bogus'")},
 		{feed, {"2", "-x"}, cmd_action::refused, 1, refusal("feed", "unknown option '-x'")},
-		{feed, {"-ofile"}, cmd_action::refused, 1, refusal("feed", "unknown option '-ofile'")},
+		{feed, {"-nx"}, cmd_action::refused, 1, refusal("feed", "unknown option '-nx'")},
+		{feed, {"-xo"}, cmd_action::refused, 1, refusal("feed", "unknown option '-xo'")},
 		{feed, {"--out=x"}, cmd_action::refused, 1, refusal("feed", "unknown option '--out=x'")},
 		{feed, {"--help=x"}, cmd_action::refused, 1, refusal("feed", "unknown option '--help=x'")},
 		{feed, {"2", "-o"}, cmd_action::refused, 1, refusal("feed", "bad value for -o: ''")},
@@ -144,4 +151,19 @@ TEST(CmdLine, HelpListsEveryOption)
 	          "      --version          show the version and exit\n"
 	          "\n"
 	          "Exit status: 0 or 1.\n");
+}
+
+// cmd_start sets the run's drive map from the tool's --drive values, and a
+// tool without that option runs with none, whatever a run before it had.
+TEST(CmdLine, StartSetsTheDriveMap)
+{
+	const cmd_tool mapped = {"feed", options, true, 1, "", "", opt_drive};
+	cmd_result r = read(mapped, {"--drive", "c:=/srv/c", "2"}, cmd_start);
+	ASSERT_EQ(r.action, cmd_action::run);
+	EXPECT_EQ(host_unmapped_drive("C:\\BBS\\"), 0);
+	EXPECT_EQ(host_unmapped_drive("D:\\BBS\\"), 'D');
+	EXPECT_EQ(host_path("C:\\BBS\\", "CONFIG.DAT"), "/srv/c/BBS/CONFIG.DAT");
+	r = read(feed, {"--drive", "c:=/srv/c", "2"}, cmd_start);
+	ASSERT_EQ(r.action, cmd_action::run);
+	EXPECT_EQ(host_unmapped_drive("C:\\BBS\\"), 'C');
 }

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "fail.h"
+#include "iofault.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,18 +9,28 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-// Between two flushes of progress text.
+// Between two flushes of progress text, or of a paced console's lines.
 static constexpr std::chrono::milliseconds progress_gap{100};
+
+// What a paced console holds at most: a few hundred lines, one write.
+static constexpr std::size_t paced_batch = 1 << 16;
 
 struct console_state {
 	std::chrono::steady_clock::time_point last_flush;  // zero: none yet
 	int tty;                                           // standard output is a terminal: 1, not: 0, unknown: -1
+	bool paced;                                        // console_pace() was asked for
+	int write_error;                                   // errno of the paced writer's first failed write, or 0
+	std::FILE *input;                                  // the input console_before_read last saw ...
+	bool input_waits;                                  // ... and whether a read of it could wait
 };
 static console_state console;
 
@@ -42,10 +53,11 @@ void console_start()
 	console.tty = -1;
 }
 
+// Descriptor 1 itself: a paced stdout is a stream of its own, with none.
 static bool stdout_is_tty()
 {
 	if (console.tty < 0)
-		console.tty = isatty(fileno(stdout)) ? 1 : 0;
+		console.tty = isatty(1) ? 1 : 0;
 	return console.tty == 1;
 }
 
@@ -61,11 +73,132 @@ std::string console_text(std::string_view text)
 	return s;
 }
 
+bool console_is_terminal()
+{
+	return stdout_is_tty();
+}
+
+// The GNU C library makes a stream over a writer of one's own
+// (fopencookie) and lets stdout be set to it.
+#if defined(__GLIBC__)
+
+// The writer under a paced stdout. Handlers are installed without
+// SA_RESTART (so that a waiting read of the list returns), so a write into
+// a full pipe comes back early when a signal is noted: it is taken up
+// again where it stopped. stdio is always told that all was taken, so
+// that it never drops a buffer it still holds, nor stops writing after a
+// failure.
+static ssize_t paced_write(void *, const char *p, std::size_t n)
+{
+	std::size_t left = n;
+	if (io_fault(io_op::console, "stdout")) {
+		if (!console.write_error)
+			console.write_error = errno;
+		left = 0;
+	}
+	while (left > 0) {
+		ssize_t w = write(1, p, left);
+		if (w >= 0) {
+			p += w;
+			left -= static_cast<std::size_t>(w);
+		} else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+			struct pollfd out = {1, POLLOUT, 0};
+			poll(&out, 1, -1);
+		} else if (errno != EINTR) {
+			if (!console.write_error)
+				console.write_error = errno;
+			break;
+		}
+	}
+	console.last_flush = std::chrono::steady_clock::now();
+	return static_cast<ssize_t>(n);
+}
+
+static bool paced_stdout()
+{
+	std::fflush(stdout);
+	cookie_io_functions_t io = {nullptr, paced_write, nullptr, nullptr};
+	std::FILE *f = fopencookie(nullptr, "w", io);
+	if (!f || std::setvbuf(f, nullptr, stdout_is_tty() ? _IOLBF : _IOFBF, paced_batch) != 0)
+		return false;
+	stdout = f;   // printf, puts and the rest write to stdout as it is now
+	return true;
+}
+
+#else
+
+// Windows' C library breaks no write off for a signal (its handlers run on
+// a thread of their own): there the stream itself holds the batch.
+static bool paced_stdout()
+{
+	return stdout_is_tty() || std::setvbuf(stdout, nullptr, _IOFBF, paced_batch) == 0;
+}
+
+#endif
+
+void console_pace()
+{
+	static const bool chosen = paced_stdout();
+	console.paced = chosen;
+}
+
+void console_flush()
+{
+	std::fflush(stdout);
+}
+
+static bool waits_for_input(std::FILE *in)
+{
+	int fd = fileno(in);
+#ifdef _WIN32
+	struct _stat64 st;
+	return _fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG;
+#else
+	struct stat st;
+	return fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+#endif
+}
+
+// True when a read of in would find something (or its end) at once. The
+// stream's own buffer is not looked at: it may hold more, and a flush
+// then comes early, never late.
+static bool input_ready(std::FILE *in)
+{
+#ifdef _WIN32
+	(void)in;
+	return false;
+#else
+	struct pollfd p = {fileno(in), POLLIN, 0};
+	return poll(&p, 1, 0) > 0;
+#endif
+}
+
+void console_before_read(std::FILE *in)
+{
+	if (!console.paced)
+		return;
+	if (in != console.input) {
+		console.input = in;
+		console.input_waits = waits_for_input(in);
+	}
+	if ((console.input_waits && !input_ready(in)) ||
+	    std::chrono::steady_clock::now() - console.last_flush >= progress_gap)
+		std::fflush(stdout);
+}
+
+void console_tick()
+{
+	if (console.paced && std::chrono::steady_clock::now() - console.last_flush >= progress_gap)
+		std::fflush(stdout);
+}
+
 // The system's words for a failed write to standard output.
 static const char *stdout_trouble()
 {
 	errno = 0;
 	bool bad = std::fflush(stdout) != 0 || std::ferror(stdout);
+	if (console.write_error)
+		return std::strerror(console.write_error);
 	if (!bad)
 		return nullptr;
 	return errno ? std::strerror(errno) : "write error";

@@ -1,8 +1,9 @@
-// Console text that is never held back.
+// Console text that is never held back for long.
 //
 // A tool calls console_start() before it prints anything. From then on
 // every line (ending in '\n') reaches standard output as it is printed,
-// into a terminal, a pipe or a file alike: the stream is line buffered.
+// into a terminal, a pipe or a file alike: the stream is line buffered
+// (but see console_pace below).
 // (Windows' C library cannot buffer by lines: there the stream is not
 // buffered at all, and progress text goes out as it is printed too.)
 // Progress lines, which end in '\r' and come once per record, stay in the
@@ -14,11 +15,37 @@
 #define HOSTREC_CONSOLE_H
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 void console_start();
 void console_progress();
+
+// A run of many lines that a signal may break into (dirfeed) asks, before
+// its first line, for the paced console: into a pipe or a file, lines are
+// then held and written in batches, at most a tenth of a second after the
+// last write (console_before_read looks at the clock), before the run waits
+// (console_before_read, console_flush) and at the end; a terminal still
+// gets every line as it is printed. Every write of standard output then
+// goes through one writer: a write that a signal broke into, or that took
+// part of the text only, is finished before the program goes on, so that
+// no line is lost to an interrupt; a write that fails is passed over (the
+// run goes on, console_finish_job tells); each write asks the fault seam
+// first (io_op::console on "stdout"). Text reaches this writer through
+// stdio as ever (printf, fail, say), so it stays in order whoever prints it.
+void console_pace();
+
+// Writes what the console holds now: before a step that may take long.
+void console_flush();
+
+// Called before each read of the input in: writes what the console holds
+// when it is due, or when the read could wait (in is no regular file, and
+// nothing of it is waiting to be read).
+void console_before_read(std::FILE *in);
+// Writes what the console holds when it is due: for a step of such a run
+// that reads no input (a folder's files taken one by one).
+void console_tick();
 
 // The timing behind console_progress: true when a flush is due at now,
 // and then last becomes now. A last of zero (the start) is due at once.
@@ -30,6 +57,9 @@ bool console_flush_due(std::chrono::steady_clock::time_point &last,
 // each control byte but the tab becomes "?", as ls shows it; into a file
 // or a pipe the bytes go as they are.
 std::string console_text(std::string_view text);
+
+// True when standard output is a terminal.
+bool console_is_terminal();
 
 // The end of a run whose standard output is its product (hostdump,
 // subroll -o -): flushes it and, when a write or the flush failed, says

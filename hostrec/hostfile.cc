@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -53,8 +54,11 @@ static int create_raw(const std::string &tmp)
 static std::FILE *stream_raw(int fd)
 {
 	std::FILE *f = _fdopen(fd, "w+b");
-	if (!f)
+	if (!f) {
+		int err = errno;
 		_close(fd);
+		errno = err;
+	}
 	return f;
 }
 
@@ -63,16 +67,52 @@ static int unlink_raw(const std::string &path)
 	return _unlink(path.c_str());
 }
 
+// The calls of the Windows API say why they failed through GetLastError;
+// the file layer's callers read errno, as the C runtime sets it.
+static bool errno_from_last_error()
+{
+	switch (GetLastError()) {
+	case ERROR_FILE_NOT_FOUND:
+	case ERROR_PATH_NOT_FOUND:
+		errno = ENOENT;
+		break;
+	case ERROR_ACCESS_DENIED:
+	case ERROR_SHARING_VIOLATION:
+	case ERROR_LOCK_VIOLATION:
+		errno = EACCES;
+		break;
+	case ERROR_ALREADY_EXISTS:
+	case ERROR_FILE_EXISTS:
+		errno = EEXIST;
+		break;
+	case ERROR_DISK_FULL:
+	case ERROR_HANDLE_DISK_FULL:
+		errno = ENOSPC;
+		break;
+	case ERROR_NOT_SAME_DEVICE:
+		errno = EXDEV;
+		break;
+	case ERROR_WRITE_PROTECT:
+		errno = EROFS;
+		break;
+	default:
+		errno = EIO;
+		break;
+	}
+	return false;
+}
+
 // A plain rename will not replace an existing file on Windows. The write
 // through makes the new name durable before the call returns.
 static bool rename_raw(const std::string &from, const std::string &to)
 {
-	return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+	return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+	       errno_from_last_error();
 }
 
 bool file_link(const std::string &from, const std::string &to)
 {
-	return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0;
+	return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0 || errno_from_last_error();
 }
 
 bool file_writable(const std::string &path)
@@ -109,8 +149,10 @@ static bool stdout_raw(const std::string &bytes)
 	int old = _setmode(_fileno(stdout), _O_BINARY);
 	bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 	ok = std::fflush(stdout) == 0 && ok;
+	int err = errno;
 	if (old != -1)
 		_setmode(_fileno(stdout), old);
+	errno = err;
 	return ok;
 }
 
@@ -145,7 +187,11 @@ static bool folder_sync_raw(const std::string &path)
 	if (fd < 0)
 		return false;
 	bool ok = fsync(fd) == 0 || errno == EINVAL;   // some file systems refuse it on folders
-	return close(fd) == 0 && ok;
+	int err = errno;
+	if (close(fd) != 0)
+		return false;
+	errno = err;
+	return ok;
 }
 
 static int create_raw(const std::string &tmp)
@@ -156,8 +202,11 @@ static int create_raw(const std::string &tmp)
 static std::FILE *stream_raw(int fd)
 {
 	std::FILE *f = fdopen(fd, "w+b");
-	if (!f)
+	if (!f) {
+		int err = errno;
 		close(fd);
+		errno = err;
+	}
 	return f;
 }
 
@@ -277,16 +326,41 @@ static void reserve_raw(std::FILE *, long long)
 
 // ---- The same everywhere ----------------------------------------------------
 
+// Runs on the way out of a failure as well: the failure's reason stays.
 void file_closer::operator()(std::FILE *f) const
 {
 	if (f) {
+		int err = errno;
 		io_untrack(f);
 		std::fclose(f);
+		errno = err;
 	}
+}
+
+// Removes a temporary file on the way out of a failure, whose reason stays.
+static void unlink_after_failure(const std::string &path)
+{
+	int err = errno;
+	unlink_raw(path);
+	errno = err;
+}
+
+// A read of n bytes that gave got: false, with errno 0 when the file
+// ended before them (a short file has no system reason).
+static bool read_whole(std::FILE *f, std::size_t got, std::size_t n)
+{
+	if (got == n)
+		return true;
+	if (!std::ferror(f))
+		errno = 0;
+	return false;
 }
 
 std::FILE *file_open(const std::string &path, const char *mode)
 {
+	io_op op = mode[0] == 'w' || mode[0] == 'a' ? io_op::create : io_op::open;
+	if (io_fault(op, path))
+		return nullptr;
 	std::FILE *f = std::fopen(path.c_str(), mode);
 	io_track(f, path);
 	return f;
@@ -297,7 +371,10 @@ std::FILE *host_open(const std::string &path, const char *mode)
 	std::string p = host_find(path);
 	if (p.empty() || !host_is_file(p)) {
 		std::error_code ec;
-		errno = p.empty() ? ENOENT : std::filesystem::is_directory(p, ec) ? EISDIR : 0;
+		std::filesystem::file_type type = std::filesystem::status(p, ec).type();
+		errno = p.empty() || type == std::filesystem::file_type::not_found ? ENOENT
+		        : type == std::filesystem::file_type::directory            ? EISDIR
+		                                                                   : 0;
 		return nullptr;
 	}
 	return file_open(p, mode);
@@ -327,7 +404,7 @@ bool read_at(std::FILE *f, long long pos, void *buf, std::size_t n)
 {
 	if (io_fault(io_op::read, f) || !seek_to(f, pos))
 		return false;
-	return std::fread(buf, 1, n, f) == n;
+	return read_whole(f, std::fread(buf, 1, n, f), n);
 }
 
 bool write_at(std::FILE *f, long long pos, const void *buf, std::size_t n)
@@ -339,7 +416,7 @@ bool write_at(std::FILE *f, long long pos, const void *buf, std::size_t n)
 
 bool read_record(std::FILE *f, void *rec, std::size_t n)
 {
-	return !io_fault(io_op::read, f) && fread_raw(rec, n, f) == 1;
+	return !io_fault(io_op::read, f) && read_whole(f, fread_raw(rec, n, f), 1);
 }
 
 bool write_record(std::FILE *f, const void *rec, std::size_t n)
@@ -370,8 +447,12 @@ bool folder_sync(const std::string &path)
 bool close_written(std::FILE *f)
 {
 	bool ok = !io_fault(io_op::close, f) && std::fflush(f) == 0 && !std::ferror(f);
+	int err = errno;
 	io_untrack(f);
-	return std::fclose(f) == 0 && ok;
+	if (std::fclose(f) != 0 && ok)
+		return false;
+	errno = err;
+	return ok;
 }
 
 bool file_writeback(std::FILE *f)
@@ -416,22 +497,17 @@ bool safe_possible(const std::string &path)
 }
 
 // The removal of a temporary file after a failure keeps the failure's errno.
-static void unlink_keeping_errno(const std::string &tmp)
-{
-	int err = errno;
-	unlink_raw(tmp);
-	errno = err;
-}
-
 std::FILE *safe_create(const std::string &path, std::string &tmp)
 {
 	tmp = temp_of(path);
+	if (io_fault(io_op::create, tmp))
+		return nullptr;
 	int fd = create_raw(tmp);
 	if (fd < 0)
 		return nullptr;
 	std::FILE *f = stream_raw(fd);
 	if (!f) {
-		unlink_keeping_errno(tmp);
+		unlink_after_failure(tmp);
 		return nullptr;
 	}
 	if (host_exists(path))
@@ -463,8 +539,8 @@ void safe_abandon(std::FILE *f, const std::string &tmp)
 {
 	int err = errno;
 	file_closer()(f);
-	unlink_raw(tmp);
 	errno = err;
+	unlink_after_failure(tmp);
 }
 
 bool stdout_write(const std::string &bytes)

@@ -3,6 +3,12 @@
 // calls whose form differs between systems. No tool calls the system for a
 // file directly, so each of these calls is also where a test build can make
 // an I/O call fail (iofault.h).
+//
+// After a call here fails, errno holds the system's reason (EIO for a call
+// that the test seam failed), for say_reason (fail.h): what the call cleans
+// up on its way out (a close, the removal of a temporary file) leaves it
+// as the failure set it. A read that fails only because the file ended
+// leaves errno 0: there is no system reason then.
 #ifndef HOSTREC_HOSTFILE_H
 #define HOSTREC_HOSTFILE_H
 
@@ -26,7 +32,8 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 // ---- Opening ---------------------------------------------------------------
 
 // Opens an existing host file (found through host_find) with an fopen mode;
-// nullptr when it does not exist, is not a regular file, or will not open.
+// nullptr when it does not exist (errno ENOENT; a link to nothing too), is
+// not a regular file (EISDIR for a folder, else EINVAL), or will not open.
 std::FILE *host_open(const std::string &path, const char *mode);
 
 // Opens path (the spelling on disk) with an fopen mode, as fopen does.

@@ -1,7 +1,9 @@
 #include "hostfolder.h"
 
 #include "hostpath.h"
+#include "iofault.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
@@ -15,6 +17,8 @@ struct host_folder {
 
 folder_ptr folder_open(const std::string &dir)
 {
+	if (io_fault(io_op::open, dir))
+		return nullptr;
 	// The C runtime finds no folder under a name that ends in a separator
 	// (but for a drive's root).
 	std::string bare = dir;
@@ -36,12 +40,16 @@ void folder_closer::operator()(host_folder *d) const
 
 long long readable_length(host_folder *d, const std::string &name)
 {
+	if (io_fault(io_op::stat, d->dir + name))
+		return -1;
 	int fd = _open((d->dir + name).c_str(), _O_RDONLY | _O_BINARY);
 	if (fd < 0)
 		return -1;
 	struct _stat64 st;
 	bool ok = _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+	int err = errno;
 	_close(fd);
+	errno = err;
 	return ok ? static_cast<long long>(st.st_size) : -1;
 }
 
@@ -63,17 +71,20 @@ std::vector<folder_file> folder_files(host_folder *d)
 
 struct host_folder {
 	int fd;
-	std::string dir;            // as opened
+	std::string dir;            // as opened, ending in '/' unless empty (for the test seam)
 	uid_t uid;                  // the effective user ...
 	std::vector<gid_t> groups;  // ... and all its groups
 };
 
 folder_ptr folder_open(const std::string &dir)
 {
+	if (io_fault(io_op::open, dir))
+		return nullptr;
 	int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
-	folder_ptr d(new host_folder{fd, dir, geteuid(), {getegid()}});
+	std::string at = dir.empty() || dir.back() == '/' ? dir : dir + '/';
+	folder_ptr d(new host_folder{fd, at, geteuid(), {getegid()}});
 	int n = getgroups(0, nullptr);
 	if (n > 0) {
 		std::vector<gid_t> more(static_cast<std::size_t>(n));
@@ -111,6 +122,8 @@ static bool bits_let_read(const host_folder *d, const struct stat &st)
 long long readable_length(host_folder *d, const std::string &name)
 {
 	struct stat st;
+	if (io_fault(io_op::stat, d->dir + name))
+		return -1;
 	if (fstatat(d->fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))
 		return -1;
 	if (!bits_let_read(d, st) && faccessat(d->fd, name.c_str(), R_OK, AT_EACCESS) != 0)

@@ -14,12 +14,14 @@ struct folder_closer {
 using folder_ptr = std::unique_ptr<host_folder, folder_closer>;
 
 // Opens the folder dir (its spelling on disk; "" is the current folder);
-// nullptr when it cannot be opened.
+// nullptr when it cannot be opened. A call that the test seam (iofault.h)
+// knows as open.
 folder_ptr folder_open(const std::string &dir);
 
 // The length of the file name (an entry of the folder d) when it is a
 // regular file that this process may read, else -1. Anything else (a
-// folder, a pipe, a device) is never opened, so never waited for.
+// folder, a pipe, a device) is never opened, so never waited for. A call
+// that the test seam knows as stat.
 long long readable_length(host_folder *d, const std::string &name);
 
 // A regular file of a folder, a symbolic link to one included, and its

@@ -1,6 +1,7 @@
 #include "hostpath.h"
 
 #include "fail.h"
+#include "iofault.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -228,6 +229,8 @@ static bool less_nocase(const std::string &a, const std::string &b)
 host_listing host_index(const std::string &dir)
 {
 	host_listing l;
+	if (io_fault(io_op::stat, dir))
+		return l;          // as a folder that cannot be read
 	l.names = host_list(dir);
 	l.folded.resize(l.names.size());
 	for (std::size_t i = 0; i < l.folded.size(); i++)

@@ -29,8 +29,9 @@
 // below the current folder, first whole, then without its first folder, and
 // so on, never the current folder itself ("C:\BBS\DATA\" tries "BBS/DATA/",
 // then "DATA/"). That is decided once per stored folder (dirtext + name up
-// to its last separator) and the folder taken is named on standard error; when none is found, or on Windows (where the
-// stored letter is a drive of its own), the text is used as stored.
+// to its last separator) and the folder taken is named on standard error;
+// when none is found, or on Windows (where the stored letter is a drive of
+// its own), the text is used as stored.
 #ifndef HOSTREC_HOSTPATH_H
 #define HOSTREC_HOSTPATH_H
 
@@ -58,7 +59,8 @@ std::vector<std::string> host_list(const std::string &dir);
 std::string host_pick(const std::vector<std::string> &sorted, const std::string &name);
 
 // A folder's listing made ready for many lookups (the files of a list):
-// host_pick over it is a binary search, not a pass over the folder.
+// host_pick over it is a binary search, not a pass over the folder. A call
+// that the test seam (iofault.h) knows as stat.
 struct host_listing {
 	std::vector<std::string> names;    // sorted, as host_list gives them
 	std::vector<std::size_t> folded;   // names' indexes in the order of their

@@ -24,6 +24,11 @@ long test_setting(const char *, long dflt)
 	return dflt;
 }
 
-void io_fault_arm(const std::string &)
+void io_fault_start()
 {
+}
+
+std::string io_fault_arm(const std::string &)
+{
+	return "";
 }

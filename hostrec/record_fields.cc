@@ -439,3 +439,19 @@ void set_user_offsets(configrec &c)
 	for (const user_offset_field &u : user_offset_fields)
 		set_user_offset(c, u, u.field_at);
 }
+
+qsc_geometry qsc_geometry_of(unsigned long max_subs, unsigned long max_dirs)
+{
+	enum { bits_per_word = 32, word_len = 4 };
+	qsc_geometry g{};
+	g.subs = max_subs ? max_subs : qsc_default_subs;
+	g.dirs = max_dirs ? max_dirs : qsc_default_dirs;
+	g.wd = (g.dirs + bits_per_word - 1) / bits_per_word;
+	g.ws = (g.subs + bits_per_word - 1) / bits_per_word;
+	g.n_word = 1;
+	g.q_word = g.n_word + g.wd;
+	g.p_word = g.q_word + g.ws;
+	g.words = g.p_word + g.subs;
+	g.len = word_len * g.words;
+	return g;
+}

@@ -1,4 +1,4 @@
-// The host's binary records, declared once and shared by the four tools.
+// The host's binary records, declared once and shared by every tool of the set.
 //
 // Design constraints: every struct here *is* the file's bytes. The host wrote
 // them on a little-endian machine with 16-bit int, 32-bit long and no
@@ -487,6 +487,30 @@ enum : std::size_t {
 	short_userrec_len = 700,     // the shorter layout the converter accepts
 	qscanrec_len = 1048,
 };
+
+// ---- USER.QSC -----------------------------------------------------------
+//
+// A USER.QSC record has no fixed layout: its length follows the numbers of
+// message bases (S) and directories (D) that CONFIG.DAT holds. It is four
+// parts of 32-bit words, in this order: a header word; the directory
+// new-scan bits, one bit a directory (Wd words); the message-base
+// quick-scan bits, one bit a base (Ws words); one pointer a base (S words).
+constexpr unsigned long qsc_default_subs = 64, qsc_default_dirs = 64;   // for a count of 0
+
+struct qsc_geometry {
+	unsigned long subs, dirs;    // S and D, the defaults applied
+	unsigned long wd, ws;        // (D + 31) / 32 and (S + 31) / 32
+	unsigned long n_word;        // first word of each part after the header
+	unsigned long q_word;
+	unsigned long p_word;
+	unsigned long words;         // 1 + Wd + Ws + S
+	unsigned long len;           // bytes of a record: 4 x words (qscn_len,
+	                             // which holds 16 bits, may not hold it)
+};
+
+// The geometry for max_subs and max_dirs as CONFIG.DAT holds them (0 for
+// the default); the builder is in record_fields.cc.
+qsc_geometry qsc_geometry_of(unsigned long max_subs, unsigned long max_dirs);
 
 static_assert(sizeof(slrec) == 14);
 static_assert(sizeof(valrec) == 8);

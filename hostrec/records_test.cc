@@ -59,6 +59,33 @@ TEST(Records, QuickScanRecordPlaces)
 	EXPECT_EQ(offsetof(olduserrec, qscnptr2) + 4 * 31, 913u);
 }
 
+// A USER.QSC record: its parts and length from the two counts, 0 standing
+// for 64.
+TEST(Records, QuickScanGeometry)
+{
+	const struct {
+		unsigned long subs, dirs;    // as CONFIG.DAT holds them
+		unsigned long s, wd, ws, p_byte, len;
+	} cases[] = {
+		{64, 64, 64, 2, 2, 20, 276},    {0, 0, 64, 2, 2, 20, 276},       {254, 64, 254, 2, 8, 44, 1060},
+		{1, 1, 1, 1, 1, 12, 16},        {64, 32, 64, 1, 2, 16, 272},     {64, 33, 64, 2, 2, 20, 276},
+		{300, 100, 300, 4, 10, 60, 1260}, {65535, 65535, 65535, 2048, 2048, 16388, 278528},
+	};
+	for (const auto &c : cases) {
+		qsc_geometry g = qsc_geometry_of(c.subs, c.dirs);
+		std::string why = std::to_string(c.subs) + "/" + std::to_string(c.dirs);
+		EXPECT_EQ(g.subs, c.s) << why;
+		EXPECT_EQ(g.dirs, c.dirs ? c.dirs : 64) << why;
+		EXPECT_EQ(g.wd, c.wd) << why;
+		EXPECT_EQ(g.ws, c.ws) << why;
+		EXPECT_EQ(4 * g.n_word, 4u) << why;
+		EXPECT_EQ(g.q_word, 1 + c.wd) << why;
+		EXPECT_EQ(4 * g.p_word, c.p_byte) << why;
+		EXPECT_EQ(g.words, c.len / 4) << why;
+		EXPECT_EQ(g.len, c.len) << why;
+	}
+}
+
 // A short CONFIG.DAT leaves the rest zero; a long one gives its first 5660.
 TEST(Records, ConfigLoadsFromShortAndLongFiles)
 {
@@ -239,7 +266,9 @@ TEST(RecordFields, FieldsFoundByNameReadWhatTheStructReads)
 	}
 }
 
-// The six user-record offsets land in their configrec fields and nowhere else.
+// The six user-record offsets land in their configrec fields and nowhere
+// else; the names they carry are the field tables' names (the offsets
+// themselves are checked where the table is compiled).
 TEST(RecordFields, UserOffsetsChangeOnlyTheirFields)
 {
 	const std::string before = scrambled(configrec_len);
@@ -249,15 +278,11 @@ TEST(RecordFields, UserOffsetsChangeOnlyTheirFields)
 	for (const user_offset_field &u : user_offset_fields) {
 		const field_info *setting = find_field(configrec_layout, u.setting);
 		ASSERT_NE(setting, nullptr) << u.setting;
-		EXPECT_EQ(setting->offset, u.setting_at) << u.setting;
 		EXPECT_EQ(setting->kind, field_kind::s16) << u.setting;
 		EXPECT_EQ(after.substr(u.setting_at, 2), value_bytes(u.field_at)) << u.setting;
 		EXPECT_EQ(user_offset(c, u), u.field_at) << u.setting;
-		for (const record_layout *user : {&olduserrec_layout, &olduserrec2_layout, &userrec_layout}) {
-			const field_info *f = find_field(*user, u.field);
-			ASSERT_NE(f, nullptr) << user->name << "." << u.field;
-			EXPECT_EQ(f->offset, static_cast<std::size_t>(u.field_at)) << user->name << "." << u.field;
-		}
+		for (const record_layout *user : {&olduserrec_layout, &olduserrec2_layout, &userrec_layout})
+			EXPECT_NE(find_field(*user, u.field), nullptr) << user->name << "." << u.field;
 		after.replace(u.setting_at, 2, before, u.setting_at, 2);
 	}
 	EXPECT_EQ(after, before);

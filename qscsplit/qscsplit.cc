@@ -4,16 +4,26 @@
 #include "console.h"
 #include "fail.h"
 #include "hostpath.h"
+#include "hostsignal.h"
 #include "iofault.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
-// Pointers of message bases 64 to 253: no old record has them, and 1 is
-// what every one of them starts as.
-enum { first_unsplit = 64, unsplit_ptr = 1 };
+// An old record holds the words of message bases 0 to 63 in two halves:
+// qscn and qscnptr (whose 33rd pointer no program reads) for bases 0 to 31,
+// qscn2 and qscnptr2 for bases 32 to 63.
+constexpr int half_bases = std::extent_v<decltype(olduserrec::qscnptr2)>;
+constexpr int split_bases = 2 * half_bases;
+constexpr int split_bit_words = 2;   // qscn and qscn2
+constexpr int qscan_bit_words = std::extent_v<decltype(qscanrec::qscn)>;
+constexpr int qscan_ptrs = std::extent_v<decltype(qscanrec::qscnptr)>;
+// The pointers of the bases an old record has none for start as 1.
+enum { unsplit_ptr = 1 };
 // Records written between hints to start writing them to the disk (about
 // 2 MB), so that the flush at the end has little left to wait for.
 enum { writeback_records = 2048 };
@@ -24,7 +34,7 @@ qscanrec prepared_user2()
 {
 	qscanrec user2;
 	std::memset(&user2, 0, sizeof user2);
-	for (int i1 = first_unsplit; i1 < 254; i1++)
+	for (int i1 = split_bases; i1 < qscan_ptrs; i1++)
 		user2.qscnptr[i1] = unsplit_ptr;
 	return user2;
 }
@@ -34,12 +44,12 @@ qscanrec split_user(const olduserrec &user, const qscanrec &user2)
 	qscanrec split = user2;
 	split.qscn[0] = user.qscn;
 	split.qscn[1] = user.qscn2;
-	for (int i1 = 2; i1 < 8; i1++)
+	for (int i1 = split_bit_words; i1 < qscan_bit_words; i1++)
 		split.qscn[i1] = 0xFFFFFFFFu;
-	for (int i1 = 0; i1 < 32; i1++)
+	for (int i1 = 0; i1 < half_bases; i1++)
 		split.qscnptr[i1] = user.qscnptr[i1];
-	for (int i1 = 32; i1 < 64; i1++)
-		split.qscnptr[i1] = user.qscnptr2[i1 - 32];
+	for (int i1 = half_bases; i1 < split_bases; i1++)
+		split.qscnptr[i1] = user.qscnptr2[i1 - half_bases];
 	return split;
 }
 
@@ -58,14 +68,40 @@ static void show_progress(long long n)
 	std::fwrite(line, 1, static_cast<std::size_t>(p + 4 - line), stdout);
 }
 
+// The host's message for a failed call on the file stored as stored, then
+// the system's reason err, taken at the call (0 when it gave none).
+static int trouble(const char *message, const char *stored, int err)
+{
+	fail(qscsplit_failed, "%s", message);
+	say_reason(stored, err);
+	return qscsplit_failed;
+}
+
+// After the message about a host file that cannot be opened for writing:
+// the note that says it is there but may not be written, when so; true
+// when it said so.
+static bool note_unwritable(const char *stored)
+{
+	std::string p = host_find(stored);
+	if (p.empty() || !host_is_file(p) || file_writable(p))
+		return false;
+	note("(%s is there, but may not be written by this user)\n", stored);
+	return true;
+}
+
 // Opened for writing too, as the host does, though it is only read: a
 // list that may not be written counts as missing.
 static bool open_users()
 {
+	errno = 0;
 	qs.f.reset(host_open("USER.LST", "r+b"));
 	long long len = qs.f ? file_length(qs.f.get()) : -1;
-	if (len < 0)
+	if (len < 0) {
+		trouble("USER.LST NOT FOUND.\n", "USER.LST", errno);
+		if (!note_unwritable("USER.LST") && host_find("USER.LST").empty())
+			note("(qscsplit is run in the data folder, where USER.LST lies)\n");
 		return false;
+	}
 	qs.buffers.reset(new qscsplit_buffers);
 	std::setvbuf(qs.f.get(), qs.buffers->in, _IOFBF, qscsplit_buffers::size);
 	qs.num = len / userrec_len;
@@ -78,12 +114,24 @@ static bool open_users()
 // not be opened for writing either.
 static bool create_qscan()
 {
+	const char *message = "Couldn't create 'QSCAN.LST'\n";
 	qs.qsn = host_new("QSCAN.LST");
-	if (!file_replaceable(qs.qsn))
+	errno = 0;
+	if (host_exists(qs.qsn) && !host_is_file(qs.qsn)) {
+		trouble(message, "QSCAN.LST", EISDIR);
 		return false;
+	}
+	if (!file_replaceable(qs.qsn)) {
+		trouble(message, "QSCAN.LST", errno);
+		note_unwritable("QSCAN.LST");
+		return false;
+	}
+	errno = 0;
 	qs.f2.reset(safe_create(qs.qsn, qs.tmp));
-	if (!qs.f2)
+	if (!qs.f2) {
+		trouble(message, "QSCAN.LST", errno);
 		return false;
+	}
 	std::setvbuf(qs.f2.get(), qs.buffers->out, _IOFBF, qscsplit_buffers::size);
 	file_reserve(qs.f2.get(), qs.num * static_cast<long long>(qscanrec_len));
 	return true;
@@ -95,32 +143,38 @@ static int split_all()
 {
 	qs.user2 = prepared_user2();
 	for (long long i = 0; i < qs.num; i++) {
+		if (interrupted())
+			return fail(qscsplit_failed, "Interrupted: nothing was written.\n");
 		show_progress(i + 1);
 		console_progress();
+		// Whatever became of the progress line, a reason is the next call's.
+		errno = 0;
 		if (!read_record(qs.f.get(), &qs.user, userrec_len))
-			return fail(qscsplit_failed, "Error reading USER.LST\n");
+			return trouble("Error reading USER.LST\n", "USER.LST", errno);
 		const qscanrec split = split_user(qs.user, qs.user2);
 		if (!write_record(qs.f2.get(), &split, qscanrec_len) ||
 		    ((i + 1) % qs.writeback_every == 0 && !file_writeback(qs.f2.get())))
-			return fail(qscsplit_failed, "Error writing QSCAN.LST\n");
+			return trouble("Error writing QSCAN.LST\n", "QSCAN.LST", errno);
 	}
 	return qscsplit_done;
 }
 
 static int run()
 {
-	if (!open_users())
-		return fail(qscsplit_failed, "USER.LST NOT FOUND.\n");
-	if (!create_qscan())
-		return fail(qscsplit_failed, "Couldn't create 'QSCAN.LST'\n");
+	if (!open_users() || !create_qscan())
+		return qscsplit_failed;
 	std::printf("\r");
 	int status = split_all();
 	if (status != qscsplit_done) {
 		safe_abandon(qs.f2.release(), qs.tmp);
 		return status;
 	}
+	errno = 0;
 	if (!safe_commit(qs.f2.release(), qs.tmp, qs.qsn))
-		return fail(qscsplit_failed, "Error writing QSCAN.LST\n");
+		return trouble("Error writing QSCAN.LST\n", "QSCAN.LST", errno);
+	// The last progress line stays on a terminal; the prompt goes below it.
+	if (console_is_terminal())
+		std::printf("\n");
 	return qscsplit_done;
 }
 
@@ -147,9 +201,14 @@ command line was refused.
 )",
 };
 
+// Whatever becomes of standard output (a pager that quit, a full disk
+// under a log), the split goes on and its status is the run's; an
+// interrupt is noted and stops it before the next record, the old
+// QSCAN.LST kept.
 static int qscsplit_go(const cmd_result &)
 {
-	return qscsplit_main();
+	interrupts_catch();
+	return console_finish_job(qscsplit_main());
 }
 
 int qscsplit_command(int argc, char **argv)

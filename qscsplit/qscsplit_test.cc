@@ -4,10 +4,20 @@
 #include "fixture.h"
 #include "testkit.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+
+// The line a failed call on the file stored as path adds on standard error.
+static std::string reason(const std::string &path, int err)
+{
+	return "qscsplit: " + path + ": " + std::strerror(err) + "\n";
+}
 
 // The QSCAN.LST record that user record u must give.
 static qscanrec expected_split(const olduserrec &u)
@@ -109,6 +119,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	put_file(at("QSCAN.LST"), "old");
 	run_result r = run();
 	EXPECT_EQ(r.out, "USER.LST NOT FOUND.\n");
+	EXPECT_EQ(r.err, reason("USER.LST", ENOENT) + "(qscsplit is run in the data folder, where USER.LST lies)\n");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 
@@ -120,6 +131,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	r = run(full);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out.substr(r.out.size() - 24), "Error writing QSCAN.LST\n");
+	EXPECT_EQ(r.err, reason("QSCAN.LST", EFBIG));
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
 
@@ -128,6 +140,7 @@ TEST_F(QscsplitRun, FailuresLeaveAnOldQscanLstAlone)
 	make_folder(at("QSCAN.LST"));
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.err, reason("QSCAN.LST", EISDIR));
 	EXPECT_EQ(r.status, 2);
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
 }
@@ -144,12 +157,14 @@ TEST_F(QscsplitRun, UnwritableFiles)
 	fs::permissions(at("USER.LST"), fs::perms(0444));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "USER.LST NOT FOUND.\n");
+	EXPECT_EQ(r.err, reason("USER.LST", EACCES) + "(USER.LST is there, but may not be written by this user)\n");
 	EXPECT_EQ(r.status, 2);
 
 	fs::permissions(at("USER.LST"), fs::perms(0666));
 	fs::permissions(dir, fs::perms(0555));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.err, reason("QSCAN.LST", EACCES));
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 
@@ -158,6 +173,7 @@ TEST_F(QscsplitRun, UnwritableFiles)
 	fs::permissions(at("QSCAN.LST"), fs::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'QSCAN.LST'\n");
+	EXPECT_EQ(r.err, reason("QSCAN.LST", EACCES) + "(QSCAN.LST is there, but may not be written by this user)\n");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(at("QSCAN.LST")), "old");
 	EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$")));
@@ -197,6 +213,111 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 		EXPECT_EQ(run(o).status, 2) << limit;
 		check_then_rerun("limit " + std::to_string(limit));
 	}
+}
+
+
+// ---- the console -------------------------------------------------------------
+
+// Runs exe from cwd through the shell, its standard output sent to "full"
+// (/dev/full) or to "gone", a pipe whose reader has gone (the shell's fifo
+// at fifo, removed before exe starts).
+static run_result run_with_stdout(const std::string &exe, const std::string &cwd, const std::string &where,
+                                  const std::string &fifo)
+{
+	const std::string script = where == "full"
+	                                   ? "exec \"$2\" >/dev/full"
+	                                   : "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
+	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
+}
+
+// Runs exe from cwd and sends it the signal sig as soon as after has
+// reached its standard output: the run has begun by then.
+static run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after)
+{
+	run_opts o;
+	bool sent = false;
+	o.on_output = [&](const std::string &out) {
+		std::size_t nl = out.find('\n');
+		if (sent || nl == std::string::npos || out.find(after, nl) == std::string::npos)
+			return;
+		sent = true;
+		if (std::system(("kill -" + std::to_string(sig) + " " + out.substr(0, nl)).c_str()) != 0)
+			ADD_FAILURE() << "kill failed";
+	};
+	run_result r = run_prog("/bin/sh", {"-c", "echo $$; exec \"$0\"", exe}, cwd, o);
+	r.out.erase(0, r.out.find('\n') + 1);
+	EXPECT_TRUE(sent) << r.out;
+	return r;
+}
+
+// A console that fails or goes away does not stop the split, nor change
+// its status; the run says once on standard error that it could not write
+// it.
+TEST_F(QscsplitRun, SplitsWhateverBecomesOfStandardOutput)
+{
+	SKIP_WITHOUT(interrupt);
+	std::vector<olduserrec> users = many_users(30);
+	// The console line names the system's reason where the C library
+	// kept it (for a write that failed before the last, it keeps none).
+	const std::string console = "qscsplit: standard output could not be written (";
+	for (const char *where : {"full", "gone"}) {
+		put_file(at("USER.LST"), records_of(users));
+		put_file(at("QSCAN.LST"), "old");
+		run_result r = run_with_stdout(QSCSPLIT_EXE, dir, where, t / "fifo");
+		EXPECT_EQ(r.status, 1) << where;
+		EXPECT_TRUE(r.err.starts_with(console) && r.err.ends_with("); the run went on\n") &&
+		            r.err.find('\n') + 1 == r.err.size())
+			<< where << ": " << r.err;
+		EXPECT_EQ(read_file(at("QSCAN.LST")), expected_file(users)) << where;
+		// A run that fails keeps its own status and messages.
+		std::remove(at("USER.LST").c_str());
+		r = run_with_stdout(QSCSPLIT_EXE, dir, where, t / "fifo");
+		EXPECT_EQ(r.status, 2) << where;
+		EXPECT_EQ(r.err.substr(0, r.err.rfind('(') + 1),
+		          reason("USER.LST", ENOENT) + "(qscsplit is run in the data folder, where USER.LST lies)\n" +
+		                  console)
+			<< where;
+		EXPECT_TRUE(r.err.ends_with("); the run went on\n")) << where;
+	}
+}
+
+// Ctrl-C or a kill stops the run before the next record and keeps the old
+// QSCAN.LST; a rerun writes the new one.
+TEST_F(QscsplitRun, AnInterruptKeepsTheOldQscanLst)
+{
+	SKIP_WITHOUT(interrupt);
+	std::vector<olduserrec> users = many_users(40000);
+	put_file(at("USER.LST"), records_of(users));
+	std::string want = expected_file(users);
+	for (int sig : {SIGINT, SIGTERM}) {
+		put_file(at("QSCAN.LST"), "old");
+		run_result r = run_interrupted(QSCSPLIT_EXE, dir, sig, "Processing User 1 of 40000...\r");
+		if (r.status == 2) {
+			EXPECT_TRUE(r.out.ends_with("...\rInterrupted: nothing was written.\n")) << sig << ": " << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+			EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << sig;
+		} else {
+			EXPECT_EQ(r.status, 1) << sig << ": the signal came after the last record";
+			EXPECT_EQ(read_file(at("QSCAN.LST")), want) << sig;
+		}
+		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << sig;
+		EXPECT_EQ(run().status, 1) << sig;
+		EXPECT_EQ(read_file(at("QSCAN.LST")), want) << sig;
+	}
+}
+
+// On a terminal (a pseudo-terminal that script(1) gives) the last progress
+// line is followed by a line feed, so that the prompt comes below it; a
+// pipe gets the progress alone (SplitsEveryWholeRecord).
+TEST_F(QscsplitRun, ATerminalGetsALineFeedAfterTheProgress)
+{
+	SKIP_WITHOUT(interrupt);
+	if (run_prog("/bin/sh", {"-c", "command -v script"}, dir).status != 0)
+		GTEST_SKIP() << "no script(1) for a pseudo-terminal";
+	put_file(at("USER.LST"), records_of(many_users(2)));
+	run_result r = run_prog("/bin/sh", {"-c", "exec script -qec \"'$0'\" /dev/null", QSCSPLIT_EXE}, dir);
+	EXPECT_EQ(r.status, 1);
+	// The terminal shows a line feed as carriage return and line feed.
+	EXPECT_TRUE(r.out.ends_with("Processing User 2 of 2...\r\r\n")) << r.out;
 }
 
 // Help, version and refusals never touch a file.
@@ -331,12 +452,16 @@ TEST_F(QscsplitFault, EachFailingCallIsReported)
 		{"sync:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
 		{"close:QSCAN.LST.$$$", "Error writing QSCAN.LST\n"},
 		{"rename:QSCAN.LST", "Error writing QSCAN.LST\n"},
+		{"open:USER.LST", "USER.LST NOT FOUND.\n"},
+		{"create:QSCAN.LST.$$$", "Couldn't create 'QSCAN.LST'\n"},
 	};
 	for (const auto &c : cases) {
 		put_file(at("QSCAN.LST"), "old");
 		run_result r = run_faulty({std::string("HOSTTOOLS_FAULT=") + c.fault, "HOSTTOOLS_WRITEBACK_EVERY=1"});
 		EXPECT_EQ(r.status, 2) << c.fault;
 		EXPECT_TRUE(r.out.ends_with(c.message)) << c.fault << ": " << r.out;
+		EXPECT_EQ(r.err, reason(std::string(c.fault).find("USER.LST") != std::string::npos ? "USER.LST" : "QSCAN.LST", EIO))
+			<< c.fault;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << c.fault;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << c.fault;
 		EXPECT_EQ(read_file(at("USER.LST")), list) << c.fault;
@@ -363,7 +488,8 @@ TEST_F(QscsplitFault, EveryCallOfARun)
 		std::string now = read_file(at("QSCAN.LST"));
 		EXPECT_TRUE(now == "old" || now == want) << n << ": " << now.size() << " bytes";
 		EXPECT_EQ(r.status, 2) << n;
-		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n"))
+		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n") ||
+		            r.out.ends_with("USER.LST NOT FOUND.\n") || r.out.ends_with("Couldn't create 'QSCAN.LST'\n"))
 			<< n << ": " << r.out;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << n;
 		EXPECT_EQ(read_file(at("USER.LST")), list) << n;

@@ -216,11 +216,12 @@ int subroll_run(const std::string &output)
 	return exit_ok;
 }
 
-enum { opt_output, opt_drive };
+enum { opt_output, opt_drive, opt_count };
 static const cmd_option options[] = {
 	{"output", 'o', "FILE", "write the page to FILE (- for standard output)"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
 };
+static_assert(std::size(options) == opt_count);
 static const cmd_tool tool = {
 	"subroll", options, false, exit_trouble,
 	R"(Usage: subroll [OPTION]...
@@ -231,11 +232,11 @@ Run it in the BBS's main folder, where CONFIG.DAT lies.
 	R"(Exit status: 0 when the page was printed or written; 1 when it was not,
 with a message saying why, or when the command line was refused.
 )",
+	opt_drive,
 };
 
 static int subroll_go(const cmd_result &cmd)
 {
-	host_set_drives(cmd.values[opt_drive]);
 	return subroll_run(cmd_last(cmd, opt_output));
 }
 

@@ -380,7 +380,7 @@ TEST_F(SubrollRun, PageThatCannotBeWritten)
 		EXPECT_EQ(r.status, 1);
 	}
 	const char *faults[] = {"write:PAGE.PRN.$$$", "sync:PAGE.PRN.$$$", "close:PAGE.PRN.$$$",
-	                        "rename:PAGE.PRN"};
+	                        "rename:PAGE.PRN", "create:PAGE.PRN.$$$"};
 	for (const char *fault : faults) {
 		put_file(t / "bbs/PAGE.PRN", "old");
 		std::string before = tree_snapshot(t.root);

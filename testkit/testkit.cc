@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +182,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		return r;
 	}
 	long long deadline = opts.kill_after_us >= 0 ? now_us() + opts.kill_after_us : -1;
+	long long held_until = opts.hold_output_us >= 0 ? now_us() + opts.hold_output_us : -1;
 	bool killed = false;
 	char buf[65536];
 	for (;;) {
@@ -194,9 +196,25 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 				wait_ms = static_cast<int>((left + 999) / 1000);
 			}
 		}
+		if (opts.kill_when && !killed) {
+			if (opts.kill_when()) {
+				kill(pid, opts.kill_signal);
+				killed = true;
+			} else {
+				wait_ms = wait_ms < 0 ? 5 : std::min(wait_ms, 5);
+			}
+		}
+		bool held = false;
+		if (held_until >= 0) {
+			long long left = held_until - now_us();
+			held = left > 0;
+			if (held)
+				wait_ms = std::min(wait_ms < 0 ? INT_MAX : wait_ms, static_cast<int>((left + 999) / 1000));
+		}
 		// Both pipes are read until both are closed, so that a full
-		// standard error never stalls the program.
-		struct pollfd p[2] = {{pfd[0], POLLIN, 0}, {efd[0], POLLIN, 0}};
+		// standard error never stalls the program. A held standard output
+		// is left out of the poll (a negative descriptor is passed over).
+		struct pollfd p[2] = {{held ? -1 : pfd[0], POLLIN, 0}, {efd[0], POLLIN, 0}};
 		if (pfd[0] < 0 && efd[0] < 0)
 			break;
 		int pr = poll(p, 2, wait_ms);
@@ -345,7 +363,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::file_size_limit) + "\n", ""};
 	if (opts.as_nobody)
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::drop_privileges) + "\n", ""};
-	if (opts.kill_signal != 9)
+	if (opts.kill_signal != 9 || opts.kill_when || opts.hold_output_us >= 0)
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::interrupt) + "\n", ""};
 	if (!opts.stdout_file.empty() || opts.close_stdout)
 		return {-1, "run_prog: standard output to a file or a closed pipe is POSIX only\n", ""};

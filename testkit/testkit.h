@@ -24,6 +24,13 @@ struct run_opts {
 	                             // (opened for writing, created or emptied)
 	                             // instead of the pipe, and out stays empty;
 	                             // POSIX only ("/dev/full", a terminal)
+	// Asked every few milliseconds while the program runs: kill_signal is
+	// sent once it says true (POSIX only), so that a test chooses the moment.
+	std::function<bool()> kill_when;
+	// Standard output is not read for this long from the start, so that a
+	// program that writes more than a pipe holds waits in its write
+	// meanwhile (POSIX only).
+	long hold_output_us = -1;
 	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
 	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
 	bool close_stdout = false;   // the reading end of standard output's pipe is
@@ -54,7 +61,8 @@ enum class test_feature {
 	print_command,     // subroll hands its page to a print command we supply
 	posix_files,       // case-sensitive names, Unix permission bits on folders
 	change_owner,      // set_owner: files may be given to another user
-	interrupt,         // run_opts::kill_signal other than 9, and make_fifo
+	interrupt,         // run_opts::kill_signal other than 9, kill_when,
+	                   // hold_output_us, and make_fifo
 };
 
 // nullptr when the feature is there, else why it is not.

@@ -5,17 +5,26 @@
 #include "fail.h"
 #include "hostfile.h"
 #include "hostpath.h"
+#include "hostsignal.h"
 #include "record_fields.h"
 #include "textfield.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <type_traits>
 
-// Defaults for a configuration that does not say.
-enum { default_max_subs = 64, default_max_dirs = 64 };
 // The most words of each kind that a QSCAN.LST record holds.
-enum { old_qscn_words = 8, old_qscnptr_words = 254 };
+constexpr std::size_t old_qscn_words = std::extent_v<decltype(oldqscanrec::qscn)>;
+constexpr std::size_t old_qscnptr_words = std::extent_v<decltype(oldqscanrec::qscnptr)>;
+// Records between two progress lines.
+enum { progress_every = 10 };
+// Ctrl-C or a kill before the commit: the run stops, and what it made is
+// removed.
+static const char *const interrupted_line = "Interrupted: nothing was written.\n";
 // A sysopsub of 255 meant "none"; USER.QSC says so with 999.
 enum : uint32_t { no_sysopsub = 255, qsc_no_sysopsub = 999 };
 enum : unsigned long { qfl_max = 0xFFFF };   // qscn_len is 16 bits
@@ -25,6 +34,32 @@ enum : unsigned long { qfl_max = 0xFFFF };   // qscn_len is 16 bits
 enum { writeback_every = 512 };
 
 ureform_state ur;
+
+// The host's message fmt (its %s the path as stored) for a call on a file
+// that failed, then the system's reason err, taken at the call (0 when
+// the call gave none, as a short read).
+static int trouble(const char *fmt, const std::string &stored, int err)
+{
+	fail(ureform_trouble, fmt, stored.c_str());
+	say_reason(stored, err);
+	return ureform_trouble;
+}
+
+// After the message about a host file that is there but may not be
+// written, the note that says so.
+static int unwritable(const std::string &stored)
+{
+	note("(%s is there, but may not be written by this user)\n", stored.c_str());
+	return ureform_trouble;
+}
+
+// A rename of from to to that failed with err.
+static int unrenamed(const std::string &from, const std::string &to, int err)
+{
+	fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", from.c_str(), to.c_str());
+	say_reason(from, err);
+	return ureform_trouble;
+}
 
 // A path as the program shows it (built from the stored text) on disk.
 static std::string disk(const std::string &shown)
@@ -50,9 +85,14 @@ int c_setup()
 {
 	ur = ureform_state{};
 	configrec &syscfg = ur.syscfg;
+	errno = 0;
 	if (file_ptr f{host_open("CONFIG.DAT", "rb")}) {
-		if (read_some(f.get(), &syscfg, sizeof syscfg) < 0)
-			return fail(ureform_trouble, "Couldn't read '%s'\n", "CONFIG.DAT");
+		errno = 0;
+		long got = read_some(f.get(), &syscfg, sizeof syscfg);
+		if (got < 0)
+			return trouble("Couldn't read '%s'\n", "CONFIG.DAT", errno);
+		if (got < static_cast<long>(configrec_len))
+			note("(CONFIG.DAT has %ld bytes, not 5660: the rest is taken as zero)\n", got);
 		std::string d = field_str(syscfg.datadir);
 		ur.oun = d + "USER.LST";
 		ur.nun = d + "USER.NEW";
@@ -60,24 +100,23 @@ int c_setup()
 		ur.sun = d + "USER.OLD";
 		ur.qsn = d + "QSCAN.LST";
 	} else {
+		int err = errno;
 		std::printf("CONFIG.DAT not found; run in main BBS dir.\n");
+		say_reason("CONFIG.DAT", err);
 	}
 	ur.stored_qscn_len = syscfg.qscn_len;
-	if (syscfg.max_subs == 0)
-		syscfg.max_subs = default_max_subs;
-	if (syscfg.max_dirs == 0)
-		syscfg.max_dirs = default_max_dirs;
+	ur.geo = qsc_geometry_of(syscfg.max_subs, syscfg.max_dirs);
+	// The defaults reach CONFIG.DAT with the new settings.
+	syscfg.max_subs = static_cast<uint16_t>(ur.geo.subs);
+	syscfg.max_dirs = static_cast<uint16_t>(ur.geo.dirs);
 	if (syscfg.userreclen == 0)
 		syscfg.userreclen = userrec_len;
-	ur.wd = (syscfg.max_dirs + 31u) / 32;
-	ur.ws = (syscfg.max_subs + 31u) / 32;
-	ur.qfl_need = 4ul * (syscfg.max_subs + ur.ws + ur.wd + 1);
-	ur.qfl = static_cast<uint16_t>(ur.qfl_need);
+	ur.qfl = static_cast<uint16_t>(ur.geo.len);
 	syscfg.qscn_len = ur.qfl;
-	ur.qsc.assign(ur.qfl_need / 4, 0);
-	ur.qsc_n = ur.qsc.data() + 1;
-	ur.qsc_q = ur.qsc_n + ur.wd;
-	ur.qsc_p = ur.qsc_q + ur.ws;
+	ur.qsc.assign(ur.geo.words, 0);
+	ur.qsc_n = ur.qsc.data() + ur.geo.n_word;
+	ur.qsc_q = ur.qsc.data() + ur.geo.q_word;
+	ur.qsc_p = ur.qsc.data() + ur.geo.p_word;
 	return ureform_ok;
 }
 
@@ -93,7 +132,7 @@ int c_check()
 
 int c_check_converted_before()
 {
-	return ur.stored_qscn_len == ur.qfl_need && host_is_file(beside_list(ur.sun)) ? 1 : 0;
+	return ur.stored_qscn_len == ur.geo.len && host_is_file(beside_list(ur.sun)) ? 1 : 0;
 }
 
 int c_check_old_struct()
@@ -110,98 +149,80 @@ int c_check_old_struct()
 	return 0;
 }
 
+// The fields that both layouts name but that are not carried as they are;
+// convert_user handles each of them on a line of its own.
+static constexpr std::string_view handled_apart[] = {
+	"zipcode", "colors", "bwcolors", "sysopsub", "language", "filepoints",
+	"nscn1", "nscn2", "res3", "res4", "res5", "res6",
+};
+
+// One stretch of an old record carried into the new one: len bytes as they
+// are, or a text copy from an old field of old_len bytes into a new one of
+// len bytes.
+struct carry_step {
+	std::size_t old_at, new_at, len, old_len;
+	bool text;
+};
+
+// Every field of userrec that has a field of its name in the old layout
+// (as hostdump --diff pairs them), but those handled apart: a text is
+// copied by the text rule (each text of an array of texts on its own), any
+// other field as its bytes. Neighbouring byte copies become one.
+static std::vector<carry_step> carry_plan()
+{
+	std::vector<carry_step> plan;
+	for (const field_info &n : userrec_layout.fields) {
+		const field_info *o = find_field(olduserrec2_layout, n.name);
+		if (!o || std::find(std::begin(handled_apart), std::end(handled_apart), n.name) != std::end(handled_apart))
+			continue;
+		if (n.element == field_kind::text && o->element == field_kind::text && n.count == o->count) {
+			for (std::size_t k = 0; k < n.count; k++)
+				plan.push_back({o->offset + k * element_size(*o), n.offset + k * element_size(n),
+				                element_size(n), element_size(*o), true});
+			continue;
+		}
+		// A pair that differs in more than its place cannot be carried as
+		// its bytes; it would stay zero, which the tests of every field show.
+		if (n.kind != o->kind || n.element != o->element || n.size != o->size)
+			continue;
+		carry_step *last = plan.empty() ? nullptr : &plan.back();
+		if (last && !last->text && last->old_at + last->len == o->offset && last->new_at + last->len == n.offset)
+			last->len += n.size;
+		else
+			plan.push_back({o->offset, n.offset, n.size, n.size, false});
+	}
+	return plan;
+}
+
 userrec convert_user(const olduserrec2 &old)
 {
+	static const std::vector<carry_step> plan = carry_plan();
 	userrec n;
 	std::memset(&n, 0, sizeof n);
-	field_copy(n.name, old.name);
-	field_copy(n.realname, old.realname);
-	field_copy(n.street, old.street);
-	field_copy(n.phone, old.phone);
-	field_copy(n.dataphone, old.dataphone);
-	field_copy(n.pw, old.pw);
-	field_copy(n.laston, old.laston);
-	field_copy(n.firston, old.firston);
-	field_copy(n.note, old.note);
-	field_copy(n.snote, old.snote);
-	for (int k = 0; k < 3; k++)
-		field_copy(n.macros[k], old.macros[k]);
-	n.sex = old.sex;
-	n.age = old.age;
-	n.inact = old.inact;
-	n.comp_type = old.comp_type;
-	n.defprot = old.defprot;
-	n.defed = old.defed;
-	n.screenchars = old.screenchars;
-	n.screenlines = old.screenlines;
-	n.sl = old.sl;
-	n.dsl = old.dsl;
-	n.exempt = old.exempt;
-	std::memcpy(n.votes, old.votes, sizeof n.votes);
-	n.illegal = old.illegal;
-	n.waiting = old.waiting;
-	n.ontoday = old.ontoday;
-	n.homeuser = old.homeuser;
-	n.homesys = old.homesys;
-	n.forwardusr = old.forwardusr;
-	n.forwardsys = old.forwardsys;
-	n.msgpost = old.msgpost;
-	n.emailsent = old.emailsent;
-	n.feedbacksent = old.feedbacksent;
-	n.posttoday = old.posttoday;
-	n.etoday = old.etoday;
-	n.ar = old.ar;
-	n.dar = old.dar;
-	n.restrict = old.restrict;
-	n.ass_pts = old.ass_pts;
-	n.uploaded = old.uploaded;
-	n.downloaded = old.downloaded;
-	n.lastrate = old.lastrate;
-	n.logons = old.logons;
-	n.msgread = old.msgread;
-	n.uk = old.uk;
-	n.dk = old.dk;
-	n.conf = old.conf;
-	n.deletedposts = old.deletedposts;
-	n.chainsrun = old.chainsrun;
-	n.gfilesread = old.gfilesread;
-	n.gold = old.gold;
-	field_copy(n.callsign, old.callsign);
-	field_copy(n.country, old.country);
-	// The old colours move here from their 8-byte place; the two new
-	// entries get the host's defaults.
-	for (int k = 0; k < 8; k++) {
-		n.colors[k] = static_cast<int8_t>(old.colors[k]);
-		n.bwcolors[k] = old.bwcolors[k];
+	const char *from = reinterpret_cast<const char *>(&old);
+	char *to = reinterpret_cast<char *>(&n);
+	for (const carry_step &c : plan) {
+		if (c.text)
+			field_copy(to + c.new_at, c.len, from + c.old_at, c.old_len);
+		else
+			std::memcpy(to + c.new_at, from + c.old_at, c.len);
 	}
-	n.colors[8] = 1;
-	n.colors[9] = 3;
-	n.bwcolors[8] = 7;
-	n.bwcolors[9] = 7;
-	n.sc = old.sc;
-	n.dload_ratio = old.dload_ratio;
-	n.post_ratio = old.post_ratio;
-	n.daten = old.daten;
-	n.sysstatus = old.sysstatus;
-	n.timeontoday = old.timeontoday;
-	n.extratime = old.extratime;
-	n.timeon = old.timeon;
-	n.pos_account = old.pos_account;
-	n.neg_account = old.neg_account;
-	n.banktime = old.banktime;
-	n.month = old.month;
-	n.day = old.day;
-	n.year = old.year;
-	n.emailnet = old.emailnet;
-	n.postnet = old.postnet;
-	n.fsenttoday1 = old.fsenttoday1;
-	n.num_extended = old.num_extended;
-	n.optional_val = old.optional_val;
-	n.aux_number = old.aux_number;
-	field_copy(n.city, old.city);
-	field_copy(n.state, old.state);
-	n.options = old.options;
-	n.net_num = old.net_num;
+	// The fields handled apart, one line each.
+	field_copy(n.zipcode, old.zipcode);   // moves from its 7 bytes at 83 to 11 bytes at 615
+	// The old colours move from their 8-byte place (the old ncolors is not
+	// read); the two entries they lack get the host's defaults.
+	constexpr std::size_t kept = std::extent_v<decltype(olduserrec2::colors)>;
+	for (std::size_t k = 0; k < kept; k++)
+		n.colors[k] = static_cast<int8_t>(old.colors[k]);
+	n.colors[kept] = 1, n.colors[kept + 1] = 3;
+	std::memcpy(n.bwcolors, old.bwcolors, kept);
+	n.bwcolors[kept] = 7, n.bwcolors[kept + 1] = 7;
+	n.sysopsub = 0;                       // goes to the USER.QSC header word (fill_qsc)
+	n.language = 0;
+	n.filepoints = 0;
+	n.nscn1 = 0, n.nscn2 = 0;             // go to the USER.QSC directory words (fill_qsc)
+	// Dropped: the old ncolors, and the reserved res3, res4, res5 and res6,
+	// which stay zero.
 	return n;
 }
 
@@ -210,23 +231,21 @@ void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn)
 	std::fill(ur.qsc.begin(), ur.qsc.end(), 0);
 	ur.qsc[0] = old.sysopsub == no_sysopsub ? uint32_t{qsc_no_sysopsub} : uint32_t{old.sysopsub};
 	ur.qsc_n[0] = old.nscn1;
-	if (ur.wd >= 2)
+	if (ur.geo.wd >= 2)
 		ur.qsc_n[1] = old.nscn2;
 	if (!qscn)
 		return;
-	for (unsigned k = 0; k < std::min<unsigned>(ur.ws, old_qscn_words); k++)
+	for (unsigned long k = 0; k < std::min<unsigned long>(ur.geo.ws, old_qscn_words); k++)
 		ur.qsc_q[k] = qscn->qscn[k];
-	for (unsigned k = 0; k < std::min<unsigned>(ur.syscfg.max_subs, old_qscnptr_words); k++)
+	for (unsigned long k = 0; k < std::min<unsigned long>(ur.geo.subs, old_qscnptr_words); k++)
 		ur.qsc_p[k] = qscn->qscnptr[k];
 }
 
-// An old file that will not open; a drive letter that no --drive maps may
-// be why.
-static int unopened(const std::string &shown)
+// An old file that will not open (err from the call); a drive letter that
+// no --drive maps may be why.
+static int unopened(const std::string &shown, int err)
 {
-	std::printf("Couldn't open '%s'\n", shown.c_str());
-	host_drive_hint(shown);
-	return ureform_trouble;
+	return fail_file(ureform_trouble, "Couldn't open '%s'\n", shown, err);
 }
 
 // Opens the two old files and creates the two new ones. A failure closes
@@ -235,26 +254,36 @@ static int c_open()
 {
 	ur.buffers.reset(new ureform_buffers);
 	ureform_buffers &b = *ur.buffers;
+	errno = 0;
 	file_ptr ouf{host_open(disk(ur.oun), "rb")};
 	if (!ouf)
-		return unopened(ur.oun);
+		return unopened(ur.oun, errno);
 	std::setvbuf(ouf.get(), b.ou, _IOFBF, sizeof b.ou);
+	errno = 0;
 	file_ptr qsf{host_open(disk(ur.qsn), "rb")};
-	if (!qsf)
-		return unopened(ur.qsn);
+	if (!qsf) {
+		unopened(ur.qsn, errno);
+		if (host_find(disk(ur.qsn)).empty())
+			note("(run qscsplit in the data folder first: it writes QSCAN.LST)\n");
+		return ureform_trouble;
+	}
 	std::setvbuf(qsf.get(), b.qs, _IOFBF, sizeof b.qs);
 	std::string oud = host_target(host_find(disk(ur.oun))), nud = beside_list(ur.nun);
+	errno = 0;
 	file_ptr nuf{file_open(nud, "w+b")};
 	if (!nuf)
-		return fail(ureform_trouble, "Couldn't create '%s'\n", ur.nun.c_str());
+		return trouble("Couldn't create '%s'\n", ur.nun, errno);
 	std::setvbuf(nuf.get(), b.nu, _IOFBF, sizeof b.nu);
 	file_keep_attrs(nuf.get(), oud);   // the new list keeps the old one's bits
 	// USER.QSC is built under a temporary name: its presence marks a
 	// converted folder, so it takes its name only once everything is ready.
 	std::string qfd = host_new(disk(ur.qfn)), qft;
-	file_ptr qf{host_exists(qfd) && !host_is_file(qfd) ? nullptr : safe_create(qfd, qft)};
+	if (host_exists(qfd) && !host_is_file(qfd))
+		return trouble("Couldn't create '%s'\n", ur.qfn, EISDIR);
+	errno = 0;
+	file_ptr qf{safe_create(qfd, qft)};
 	if (!qf)
-		return fail(ureform_trouble, "Couldn't create '%s'\n", ur.qfn.c_str());
+		return trouble("Couldn't create '%s'\n", ur.qfn, errno);
 	std::setvbuf(qf.get(), b.q, _IOFBF, sizeof b.q);
 	ur.ouf = std::move(ouf), ur.qsf = std::move(qsf), ur.nuf = std::move(nuf), ur.qf = std::move(qf);
 	ur.oud = oud, ur.nud = nud, ur.qfd = qfd, ur.qft = qft;
@@ -265,14 +294,16 @@ static int c_open()
 static int c_convert()
 {
 	std::FILE *ouf = ur.ouf.get(), *qsf = ur.qsf.get(), *nuf = ur.nuf.get(), *qf = ur.qf.get();
-	const char *oun = ur.oun.c_str(), *qsn = ur.qsn.c_str(), *nun = ur.nun.c_str(), *qfn = ur.qfn.c_str();
-	long long oulen = file_length(ouf), qslen = file_length(qsf);
+	const std::string &oun = ur.oun, &qsn = ur.qsn, &nun = ur.nun, &qfn = ur.qfn;
 	std::size_t reclen = static_cast<std::size_t>(ur.syscfg.userreclen);
 	// Record 0 of both old files is the host's unused first record.
+	errno = 0;
+	long long oulen = file_length(ouf);
 	if (oulen < 0 || !seek_to(ouf, static_cast<long long>(reclen)))
-		return fail(ureform_trouble, "Couldn't read '%s'\n", oun);
+		return trouble("Couldn't read '%s'\n", oun, errno);
+	long long qslen = file_length(qsf);
 	if (qslen < 0 || !seek_to(qsf, qscanrec_len))
-		return fail(ureform_trouble, "Couldn't read '%s'\n", qsn);
+		return trouble("Couldn't read '%s'\n", qsn, errno);
 	long long nu = oulen / static_cast<long long>(reclen), nqs = qslen / qscanrec_len;
 	file_reserve(nuf, nu * userrec_len);
 	file_reserve(qf, nu * ur.qfl);
@@ -282,34 +313,38 @@ static int c_convert()
 	// read as zero in every record.
 	std::memset(&old, 0, sizeof old);
 	for (long long i = 0; i < nu; i++) {
-		if (i % 10 == 0) {
+		if (interrupted())
+			return fail(ureform_trouble, "%s", interrupted_line);
+		if (i % progress_every == 0) {
 			std::printf("%lld/%lld\r", i, nu);
 			console_progress();
 		}
+		// Whatever became of the progress line, a reason is the next call's.
+		errno = 0;
 		if (i == 0) {
 			static const userrec blank{};
 			std::fill(ur.qsc.begin(), ur.qsc.end(), 0);
 			if (!write_record(nuf, &blank, userrec_len))
-				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
+				return trouble("Couldn't write '%s'\n", nun, errno);
 		} else {
 			if (!read_record(ouf, &old, reclen))
-				return fail(ureform_trouble, "Couldn't read '%s'\n", oun);
+				return trouble("Couldn't read '%s'\n", oun, errno);
 			bool has_qscn = i < nqs;
 			if (has_qscn && !read_record(qsf, &qscn, qscanrec_len))
-				return fail(ureform_trouble, "Couldn't read '%s'\n", qsn);
+				return trouble("Couldn't read '%s'\n", qsn, errno);
 			ur.missing += has_qscn ? 0 : 1;
 			const userrec new1 = convert_user(old);
 			fill_qsc(old, has_qscn ? &qscn : nullptr);
 			if (!write_record(nuf, &new1, userrec_len))
-				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
+				return trouble("Couldn't write '%s'\n", nun, errno);
 		}
 		if (!write_record(qf, ur.qsc.data(), ur.qfl))
-			return fail(ureform_trouble, "Couldn't write '%s'\n", qfn);
+			return trouble("Couldn't write '%s'\n", qfn, errno);
 		if (i % writeback_every == writeback_every - 1) {
 			if (!file_writeback(nuf))
-				return fail(ureform_trouble, "Couldn't write '%s'\n", nun);
+				return trouble("Couldn't write '%s'\n", nun, errno);
 			if (!file_writeback(qf))
-				return fail(ureform_trouble, "Couldn't write '%s'\n", qfn);
+				return trouble("Couldn't write '%s'\n", qfn, errno);
 		}
 	}
 	return ureform_ok;
@@ -322,16 +357,23 @@ static int c_finish_files()
 	ur.qsf.reset();
 	// The rest of both files goes to the disk at once; each file_sync
 	// then waits for its own part only.
+	errno = 0;
 	if (!file_writeback(ur.nuf.get()))
-		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.nun.c_str());
+		return trouble("Couldn't write '%s'\n", ur.nun, errno);
 	if (!file_writeback(ur.qf.get()))
-		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.qfn.c_str());
+		return trouble("Couldn't write '%s'\n", ur.qfn, errno);
 	bool ok = file_sync(ur.nuf.get());
-	if (!close_written(ur.nuf.release()) || !ok)
-		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.nun.c_str());
+	int err = errno;
+	if (!close_written(ur.nuf.release()) && ok)
+		ok = false, err = errno;
+	if (!ok)
+		return trouble("Couldn't write '%s'\n", ur.nun, err);
 	ok = file_sync(ur.qf.get());
-	if (!close_written(ur.qf.release()) || !ok)
-		return fail(ureform_trouble, "Couldn't write '%s'\n", ur.qfn.c_str());
+	err = errno;
+	if (!close_written(ur.qf.release()) && ok)
+		ok = false, err = errno;
+	if (!ok)
+		return trouble("Couldn't write '%s'\n", ur.qfn, err);
 	return ureform_ok;
 }
 
@@ -344,8 +386,11 @@ static int write_config()
 	ur.cfd = host_new("CONFIG.DAT");
 	std::string tail;
 	if (host_exists(ur.cfd)) {
-		if (!file_writable(ur.cfd))
-			return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
+		errno = 0;
+		if (!file_writable(ur.cfd)) {
+			trouble("Couldn't write '%s'\n", "CONFIG.DAT", errno);
+			return unwritable("CONFIG.DAT");
+		}
 		file_ptr in{file_open(ur.cfd, "rb")};
 		long long len = in ? file_length(in.get()) : -1;
 		if (len > static_cast<long long>(configrec_len)) {
@@ -354,20 +399,25 @@ static int write_config()
 				len = -1;
 		}
 		if (len < 0)
-			return fail(ureform_trouble, "Couldn't read '%s'\n", "CONFIG.DAT");
+			return trouble("Couldn't read '%s'\n", "CONFIG.DAT", errno);
 	}
 	syscfg.userreclen = userrec_len;
 	set_user_offsets(syscfg);
+	errno = 0;
 	file_ptr f{safe_create(ur.cfd, ur.cft)};
 	if (!f)
-		return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
-	bool ok = write_record(f.get(), &syscfg, configrec_len);
-	ok = ok && (tail.empty() || write_record(f.get(), tail.data(), tail.size()));
-	ok = file_sync(f.get()) && ok;
+		return trouble("Couldn't write '%s'\n", "CONFIG.DAT", errno);
+	bool ok = write_record(f.get(), &syscfg, configrec_len) &&
+	          (tail.empty() || write_record(f.get(), tail.data(), tail.size()));
+	int err = errno;
+	if (!file_sync(f.get()) && ok)
+		ok = false, err = errno;
+	if (!close_written(f.release()) && ok)
+		ok = false, err = errno;
 	// The finishing run relies on CONFIG.DAT.$$$ being on the disk before
 	// USER.QSC takes its name, and the two usually lie in different folders.
-	if (!close_written(f.release()) || !ok || !folder_sync(ur.cft))
-		return fail(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT");
+	if (!ok || !folder_sync(ur.cft))
+		return trouble("Couldn't write '%s'\n", "CONFIG.DAT", ok ? errno : err);
 	return ureform_ok;
 }
 
@@ -394,29 +444,29 @@ static bool copy_file(const std::string &from, const std::string &to)
 // not to be had), put in place by one rename: USER.LST is never missing.
 static int save_old_list()
 {
-	const char *oun = ur.oun.c_str(), *sun = ur.sun.c_str();
 	std::string sut_shown = ur.sun + ".$$$";
 	ur.sud = beside_list(ur.sun);
 	ur.sut = ur.sud + ".$$$";
+	errno = 0;
 	if (!host_remove(ur.sut))
-		return fail(ureform_trouble, "Couldn't remove '%s'\n", sut_shown.c_str());
+		return trouble("Couldn't remove '%s'\n", sut_shown, errno);
 	if (!file_link(ur.oud, ur.sut) && !copy_file(ur.oud, ur.sut))
-		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", oun, sun);
+		return unrenamed(ur.oun, ur.sun, errno);
 	if (!host_replace(ur.sut, ur.sud))
-		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", oun, sun);
+		return unrenamed(ur.oun, ur.sun, errno);
 	// When USER.OLD was already a name of this list (a run stopped after
 	// this step), the rename did nothing and the temporary name is left.
 	if (!host_remove(ur.sut))
-		return fail(ureform_trouble, "Couldn't remove '%s'\n", sut_shown.c_str());
+		return trouble("Couldn't remove '%s'\n", sut_shown, errno);
 	ur.sut.clear();
 	return ureform_ok;
 }
 
 // Once USER.QSC has its name the folder counts as converted; a step after
 // it that fails is finished by the next run.
-static int unfinished(const std::string &from, const std::string &to)
+static int unfinished(const std::string &from, const std::string &to, int err)
 {
-	std::printf("Couldn't rename '%s' to '%s'\n", from.c_str(), to.c_str());
+	unrenamed(from, to, err);
 	return fail(ureform_trouble, "Run ureform again to finish the conversion.\n");
 }
 
@@ -431,21 +481,23 @@ static int c_commit()
 	// From here on the folder counts as converted. A run killed before
 	// the last rename leaves CONFIG.DAT.$$$ behind, and the next run
 	// finishes the renames (c_resume).
+	errno = 0;
 	if (!host_replace(ur.qft, ur.qfd))
-		return fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", (ur.qfn + ".$$$").c_str(), ur.qfn.c_str());
+		return unrenamed(ur.qfn + ".$$$", ur.qfn, errno);
 	ur.converted = true;
 	if (!host_replace(ur.nud, ur.oud))
-		return unfinished(ur.nun, ur.oun);
+		return unfinished(ur.nun, ur.oun, errno);
 	if (!host_replace(ur.cft, ur.cfd))
-		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT");
+		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT", errno);
 	return ureform_ok;
 }
 
 // Removes a file this run made; a name that is already gone is fine.
 static void drop(const std::string &path, const std::string &shown)
 {
+	errno = 0;
 	if (!path.empty() && !host_remove(path))
-		fail(ureform_trouble, "Couldn't remove '%s'\n", shown.c_str());
+		trouble("Couldn't remove '%s'\n", shown, errno);
 }
 
 // After a failure before USER.QSC took its name: closes what is open and
@@ -470,6 +522,10 @@ bool c_old_to_new1()
 	int status = c_convert();
 	if (status == ureform_ok)
 		status = c_finish_files();
+	// An interrupt noted from here on waits for the commit's end: the
+	// renames belong together.
+	if (status == ureform_ok && interrupted())
+		status = fail(ureform_trouble, "%s", interrupted_line);
 	if (status == ureform_ok)
 		status = c_commit();
 	if (status != ureform_ok) {
@@ -493,16 +549,19 @@ static int c_resume()
 		return ureform_ok;
 	std::printf("Finishing the conversion that was interrupted.\n");
 	std::string nud = beside_list(ur.nun), oud = host_find(disk(ur.oun));
+	errno = 0;
 	if (host_is_file(nud) && !host_replace(nud, oud.empty() ? host_new(disk(ur.oun)) : host_target(oud)))
-		return unfinished(ur.nun, ur.oun);
+		return unfinished(ur.nun, ur.oun, errno);
 	if (!host_replace(cft, cfd))
-		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT");
+		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT", errno);
 	return ureform_ok;
 }
 
+enum { opt_drive, opt_count };
 static const cmd_option options[] = {
 	{"drive", 0, "X:=FOLDER", "a folder stored on drive X: is read from FOLDER", true, host_drive_ok},
 };
+static_assert(std::size(options) == opt_count);
 
 static const cmd_tool tool = {
 	"ureform", options, false, ureform_trouble,
@@ -517,11 +576,11 @@ is running.
 	R"(Exit status: 0 when the list is converted (by this run or before), 1 when
 anything else happened.
 )",
+	opt_drive,
 };
 
-static int ureform_go(const cmd_result &cmd)
+static int ureform_run()
 {
-	host_set_drives(cmd.values[0]);
 	if (c_setup() != ureform_ok)
 		return ureform_trouble;
 	if (exist(ur.qfn) && c_check()) {
@@ -532,19 +591,28 @@ static int ureform_go(const cmd_result &cmd)
 	}
 	if (c_check_converted_before()) {
 		std::printf("USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n");
-		return fail(ureform_trouble, "Restore USER.QSC, or move USER.OLD away to convert again.\n");
+		return fail(ureform_trouble, "Put USER.OLD back as USER.LST to convert again, or restore USER.QSC.\n");
 	}
 	if (c_check_old_struct()) {
 		std::printf("Your current userrec format is unknown.\n");
 		std::printf("try running convert.exe first,\n");
 		return ureform_trouble;
 	}
-	if (ur.qfl_need > qfl_max)
-		return fail(ureform_trouble, "Quick-scan record of %lu bytes is too long.\n", ur.qfl_need);
+	if (ur.geo.len > qfl_max)
+		return fail(ureform_trouble, "Quick-scan record of %lu bytes is too long.\n", ur.geo.len);
 	if (!c_old_to_new1())
 		return ureform_trouble;
 	std::printf("Userlist converted.\n");
 	return ureform_ok;
+}
+
+// Whatever becomes of standard output (a pager that quit, a full disk
+// under a log), the conversion goes on and its status is the run's; an
+// interrupt is noted and stops it at a point where nothing is half done.
+static int ureform_go(const cmd_result &)
+{
+	interrupts_catch();
+	return console_finish_job(ureform_run());
 }
 
 int ureform_main(int argc, char **argv)

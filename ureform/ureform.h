@@ -2,6 +2,27 @@
 // new1 user list and USER.QSC, and records the new settings in CONFIG.DAT.
 // Run from the BBS's main folder; the data files lie in the data folder
 // that CONFIG.DAT names.
+//
+// The host's own names for the files are kept, paired by a stem; the
+// letter after it says what the name holds: n the path as shown (built
+// from the stored data folder), f the open file, d its spelling on disk,
+// t the temporary file beside it while this run owns one.
+//
+//   stem          file          role in the conversion
+//   ou (n f d)    USER.LST      the list read, records 1 on; at the end it
+//                               holds the new list
+//   qs (n f)      QSCAN.LST     read, record k for user k; left in place
+//   nu (n f d)    USER.NEW      the new list while written; becomes USER.LST
+//   qf (n d t)    USER.QSC      the new quick-scan file (qf itself the open
+//                               file), written as USER.QSC.$$$; once it
+//                               has its name the folder counts as converted
+//   su (n d t)    USER.OLD      the old list's second name, made as
+//                               USER.OLD.$$$
+//   cf (d t)      CONFIG.DAT    the configuration, rewritten as CONFIG.DAT.$$$
+//   qfl                         the length of one USER.QSC record
+//   qsc                         the USER.QSC record being built; qsc_n,
+//                               qsc_q and qsc_p are its directory-bit,
+//                               base-bit and pointer parts
 #ifndef UREFORM_UREFORM_H
 #define UREFORM_UREFORM_H
 
@@ -32,9 +53,8 @@ struct ureform_state {
 	configrec syscfg;            // CONFIG.DAT as loaded, then as it is stored
 	std::string oun, nun, qfn, sun, qsn;   // USER.LST .NEW .QSC .OLD, QSCAN.LST, as shown
 	uint16_t stored_qscn_len;    // qscn_len as CONFIG.DAT held it
-	unsigned long qfl_need;      // 4 x (S + Ws + Wd + 1), before it is cut to 16 bits
+	qsc_geometry geo;            // of a USER.QSC record, its length not cut to 16 bits
 	uint16_t qfl;                // length of a USER.QSC record
-	unsigned wd, ws;             // directory and bit words of a USER.QSC record
 	std::vector<uint32_t> qsc;   // the USER.QSC record, qfl bytes
 	uint32_t *qsc_n, *qsc_q, *qsc_p;       // its directory, bit and pointer parts
 	// Declared before the handles, so that a stream is closed before the
@@ -54,14 +74,18 @@ extern ureform_state ur;
 // defaults and sizes the quick-scan record. ureform_trouble when CONFIG.DAT
 // is there but cannot be read.
 int c_setup();
-// 1 when s names a file (a folder does not count), else 0.
+// 1 when s names a file (a folder does not count); 0 when nothing or only
+// a folder is there.
 int exist(const std::string &s);
-// 1 when anything at all exists under qfn, else 0.
+// 1 when anything at all (a folder too) is there under qfn; 0 when nothing
+// is. With exist(qfn) it tells a converted folder.
 int c_check();
 // 1 when USER.QSC is gone but USER.OLD and the stored qscn_len show that
-// the list was converted already, else 0.
+// the list was converted already (the run refuses); 0 otherwise.
 int c_check_converted_before();
-// 0 when syscfg describes a user-record layout this program reads, else 1.
+// 1 when syscfg describes a user-record layout this program does not know
+// (the run refuses); 0 when it is one it reads (917 or 700 bytes, the
+// fields where the middle layout has them, or unset).
 int c_check_old_struct();
 // Converts the user list and the quick-scan file; true once it ran to its
 // end and the data folder is converted.

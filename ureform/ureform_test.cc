@@ -6,11 +6,21 @@
 #include "testkit.h"
 #include "textfield.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <set>
+
+// The line a failed call on the file stored as path adds on standard error.
+static std::string reason(const std::string &path, int err)
+{
+	return "ureform: " + path + ": " + std::strerror(err) + "\n";
+}
 
 // ---- what a conversion must give, worked out from the byte layout ----------
 
@@ -42,6 +52,10 @@ static std::string expected_user(const olduserrec2 &u)
 			n.replace(m.at, std::min(len, m.len - 1), old, m.at, std::min(len, m.len - 1));
 		}
 	}
+	// The zip code moves from its 7 bytes at 83 to 11 bytes at 615, by the
+	// text rule: at most 6 characters.
+	std::size_t zip = std::min<std::size_t>(old.find('\0', 83) - 83, 6);
+	n.replace(615, zip, old, 83, zip);
 	n.replace(585, 8, old, 479, 8);   // colors from the old 8-byte colors
 	n[593] = 1, n[594] = 3;
 	n.replace(595, 8, old, 595, 8);   // bwcolors
@@ -206,13 +220,15 @@ static void setup_with(const std::string &config)
 	std::filesystem::current_path(cwd);
 }
 
+// c_setup takes the record's geometry (qsc_geometry, tested with the
+// records) and stores its length and the defaults in syscfg.
 TEST(UreformSetup, QuickScanGeometry)
 {
 	const struct {
 		uint16_t subs, dirs;
 		unsigned qfl;
 	} cases[] = {
-		{64, 64, 276}, {0, 0, 276}, {254, 64, 1060}, {1, 1, 16}, {64, 32, 272}, {64, 33, 276}, {300, 100, 1260},
+		{0, 0, 276}, {254, 64, 1060}, {300, 100, 1260},
 	};
 	for (const auto &c : cases) {
 		configrec cfg = sample_config_users("DATA\\", c.subs, c.dirs);
@@ -286,7 +302,7 @@ TEST_F(UreformRun, EveryFieldOfTheUserRecord)
 	EXPECT_EQ(+n.bwcolors[9], 7);
 	EXPECT_EQ(+n.language, 0);
 	EXPECT_EQ(+n.filepoints, 0u);
-	EXPECT_EQ(n.zipcode[0], 0);
+	EXPECT_EQ(field_len(n.zipcode), 6u);   // the old 7 bytes, cut to 6 characters
 	EXPECT_EQ(record_at<userrec>(lst, 2 * userrec_len).realname[4], 0);
 	std::string qsc = read_file(at("USER.QSC"));
 	EXPECT_EQ(+record_at<uint32_t>(qsc, 276), 999u);
@@ -294,6 +310,27 @@ TEST_F(UreformRun, EveryFieldOfTheUserRecord)
 	EXPECT_EQ(+record_at<uint32_t>(qsc, 3 * 276), 12u);
 	// Pointer 63 of user 3 at byte 20 + 4 x 63 of its record.
 	EXPECT_EQ(+record_at<uint32_t>(qsc, 3 * 276 + 20 + 4 * 63), +b.qscans[3].qscnptr[63]);
+}
+
+// The sample system's users keep their zip codes: paired by name, as
+// hostdump --diff pairs the fields, no zip code changes.
+TEST_F(UreformRun, TheSampleKeepsItsZipCodes)
+{
+	put_file(main + "/CONFIG.DAT", bytes_of(sample_config("DATA\\", "The Rusty Modem BBS")));
+	sample_ureform(main);
+	std::string old_lst = read_file(at("USER.LST"));
+	std::size_t users = old_lst.size() / userrec_len;
+	put_file(at("QSCAN.LST"), std::string(users * qscanrec_len, '\0'));
+	ASSERT_EQ(run().status, 0);
+	std::string new_lst = read_file(at("USER.LST"));
+	ASSERT_EQ(new_lst.size(), old_lst.size());
+	const field_info *was = find_field(olduserrec2_layout, "zipcode"), *is = find_field(userrec_layout, "zipcode");
+	ASSERT_TRUE(was && is);
+	for (std::size_t i = 1; i < users; i++) {
+		std::string zip = field_str(old_lst.data() + i * userrec_len + was->offset, was->size);
+		EXPECT_EQ(zip, "12345") << i;
+		EXPECT_EQ(field_str(new_lst.data() + i * userrec_len + is->offset, is->size), zip) << i;
+	}
 }
 
 TEST_F(UreformRun, QuickScanRecordFollowsTheConfiguredCounts)
@@ -370,7 +407,9 @@ TEST_F(UreformRun, ConfigDatOfEveryLength)
 	bbs_files b = some_users(2);
 	b.cfg_tail = std::string(340, '\x42');
 	put(b);
-	EXPECT_EQ(run().status, 0);
+	run_result r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
 	expect_converted(b);
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT").size(), 6000u);
 
@@ -381,7 +420,9 @@ TEST_F(UreformRun, ConfigDatOfEveryLength)
 	b = some_users(2, 0, 0);
 	put(b);
 	put_file(main + "/CONFIG.DAT", b.config_dat().substr(0, 5630));
-	EXPECT_EQ(run().status, 0);
+	r = run();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "(CONFIG.DAT has 5630 bytes, not 5660: the rest is taken as zero)\n");
 	configrec c = record_at<configrec>(read_file(main + "/CONFIG.DAT"), 0);
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT").size(), configrec_len);
 	EXPECT_EQ(+c.max_subs, 64);
@@ -390,8 +431,10 @@ TEST_F(UreformRun, ConfigDatOfEveryLength)
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.new_config());
 
 	std::remove((main + "/CONFIG.DAT").c_str());
-	run_result r = run();
+	r = run();
 	EXPECT_EQ(r.out, "CONFIG.DAT not found; run in main BBS dir.\nCouldn't open ''\n");
+	// The user list's path is empty then, and so is the name in its reason.
+	EXPECT_EQ(r.err, reason("CONFIG.DAT", ENOENT) + reason("", ENOENT));
 	EXPECT_EQ(r.status, 1);
 	EXPECT_FALSE(file_exists(main + "/CONFIG.DAT"));
 }
@@ -458,6 +501,7 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 	make_folder(at("USER.QSC"));
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't create 'DATA\\USER.QSC'\n");
+	EXPECT_EQ(r.err, reason("DATA\\USER.QSC", EISDIR));
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(at("USER.LST")), b.user_lst());
 	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
@@ -466,9 +510,12 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 	std::remove(at("QSCAN.LST").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't open 'DATA\\QSCAN.LST'\n");
+	EXPECT_EQ(r.err, reason("DATA\\QSCAN.LST", ENOENT) +
+	                 "(run qscsplit in the data folder first: it writes QSCAN.LST)\n");
 	std::remove(at("USER.LST").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't open 'DATA\\USER.LST'\n");
+	EXPECT_EQ(r.err, reason("DATA\\USER.LST", ENOENT));
 	EXPECT_EQ(r.status, 1);
 }
 
@@ -542,6 +589,7 @@ TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 	std::filesystem::permissions(data, std::filesystem::perms(0555));
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "Couldn't create 'DATA\\USER.NEW'\n");
+	EXPECT_EQ(r.err, reason("DATA\\USER.NEW", EACCES));
 	EXPECT_EQ(r.status, 1);
 	std::filesystem::permissions(data, std::filesystem::perms(0777));
 	expect_unconverted(b);
@@ -549,6 +597,7 @@ TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 	std::filesystem::permissions(main + "/CONFIG.DAT", std::filesystem::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "0/3\rCouldn't write 'CONFIG.DAT'\n");
+	EXPECT_EQ(r.err, reason("CONFIG.DAT", EACCES) + "(CONFIG.DAT is there, but may not be written by this user)\n");
 	EXPECT_EQ(r.status, 1);
 	expect_unconverted(b);
 
@@ -556,8 +605,29 @@ TEST_F(UreformRun, FoldersAndFilesThatMayNotBeWritten)
 	std::filesystem::permissions(main, std::filesystem::perms(0555));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "0/3\rCouldn't write 'CONFIG.DAT'\n");
+	EXPECT_EQ(r.err, reason("CONFIG.DAT", EACCES));
 	std::filesystem::permissions(main, std::filesystem::perms(0777));
 	expect_unconverted(b);
+}
+
+// Files that cannot be created, through the test seam on every system.
+TEST_F(UreformRun, FilesThatCannotBeCreated)
+{
+	const struct {
+		const char *fault;
+		std::string out;
+	} cases[] = {
+		{"create:USER.NEW", "Couldn't create 'DATA\\USER.NEW'\n"},
+		{"create:CONFIG.DAT.$$$", "0/3\rCouldn't write 'CONFIG.DAT'\n"},
+	};
+	for (const auto &c : cases) {
+		bbs_files b = some_users(3);
+		put(b);
+		run_result r = run_faulty(c.fault);
+		EXPECT_EQ(r.out, c.out) << c.fault;
+		EXPECT_EQ(r.status, 1) << c.fault;
+		expect_unconverted(b, c.fault);
+	}
 }
 
 // A run killed after USER.QSC took its name, before the new list or the
@@ -661,22 +731,24 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	const struct {
 		const char *fault, *message;
 		bool old_saved;              // USER.OLD already holds the old list
+		const char *path;            // the file the system's reason names
 	} cases[] = {
-		{"read:CONFIG.DAT", "Couldn't read 'CONFIG.DAT'\n", false},
-		{"read:CONFIG.DAT:2", "Couldn't read 'CONFIG.DAT'\n", false},
-		{"read:USER.LST:2", "Couldn't read 'DATA\\USER.LST'\n", false},
-		{"read:QSCAN.LST", "Couldn't read 'DATA\\QSCAN.LST'\n", false},
-		{"write:USER.NEW:2", "Couldn't write 'DATA\\USER.NEW'\n", false},
-		{"flush:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false},
-		{"close:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false},
-		{"write:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false},
-		{"sync:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false},
-		{"write:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false},
-		{"sync:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false},
-		{"remove:USER.OLD.$$$", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", false},
-		{"rename:USER.OLD", lst_to_old, false},
-		{"remove:USER.OLD.$$$:2", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", true},
-		{"rename:USER.QSC", "Couldn't rename 'DATA\\USER.QSC.$$$' to 'DATA\\USER.QSC'\n", true},
+		{"read:CONFIG.DAT", "Couldn't read 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
+		{"read:CONFIG.DAT:2", "Couldn't read 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
+		{"read:USER.LST:2", "Couldn't read 'DATA\\USER.LST'\n", false, "DATA\\USER.LST"},
+		{"read:QSCAN.LST", "Couldn't read 'DATA\\QSCAN.LST'\n", false, "DATA\\QSCAN.LST"},
+		{"write:USER.NEW:2", "Couldn't write 'DATA\\USER.NEW'\n", false, "DATA\\USER.NEW"},
+		{"flush:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false, "DATA\\USER.NEW"},
+		{"close:USER.NEW", "Couldn't write 'DATA\\USER.NEW'\n", false, "DATA\\USER.NEW"},
+		{"write:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false, "DATA\\USER.QSC"},
+		{"sync:USER.QSC.$$$", "Couldn't write 'DATA\\USER.QSC'\n", false, "DATA\\USER.QSC"},
+		{"write:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
+		{"sync:CONFIG.DAT.$$$:2", "Couldn't write 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
+		{"remove:USER.OLD.$$$", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", false, "DATA\\USER.OLD.$$$"},
+		{"rename:USER.OLD", lst_to_old, false, "DATA\\USER.LST"},
+		{"remove:USER.OLD.$$$:2", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", true, "DATA\\USER.OLD.$$$"},
+		{"rename:USER.QSC", "Couldn't rename 'DATA\\USER.QSC.$$$' to 'DATA\\USER.QSC'\n", true,
+		 "DATA\\USER.QSC.$$$"},
 	};
 	for (const auto &c : cases) {
 		std::filesystem::remove_all(main);
@@ -686,6 +758,7 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 		run_result r = run_faulty(c.fault);
 		EXPECT_EQ(r.status, 1) << c.fault;
 		EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1), c.message) << c.fault;
+		EXPECT_EQ(r.err, reason(c.path, EIO)) << c.fault;
 		expect_unconverted(b, c.fault);
 		EXPECT_EQ(read_file(at("USER.OLD")), c.old_saved ? b.user_lst() : "an older list") << c.fault;
 		for (const char *gone : {"DATA/USER.QSC.$$$", "DATA/USER.OLD.$$$", "CONFIG.DAT.$$$"})
@@ -703,6 +776,7 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	run_result r = run_faulty("remove:USER.NEW");
 	EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1),
 	          std::string(lst_to_old) + "Couldn't remove 'DATA\\USER.NEW'\n");
+	EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), reason("DATA\\USER.NEW", EIO));
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(at("USER.LST")), b.user_lst());
 	EXPECT_EQ(read_file(at("USER.NEW")), b.new_lst());
@@ -740,6 +814,7 @@ TEST_F(UreformRun, AFailedLastRenameIsFinishedByTheNextRun)
 		run_result r = run_faulty(c.fault);
 		EXPECT_EQ(r.status, 1) << why;
 		EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1), c.message) << why;
+		EXPECT_EQ(r.err, reason(c.list_moved ? "CONFIG.DAT.$$$" : "DATA\\USER.NEW", EIO)) << why;
 		EXPECT_EQ(read_file(at("USER.QSC")), b.user_qsc()) << why;
 		EXPECT_EQ(read_file(at("USER.OLD")), b.user_lst()) << why;
 		EXPECT_EQ(read_file(at(c.list_moved ? "USER.LST" : "USER.NEW")), b.new_lst()) << why;
@@ -806,6 +881,10 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 				for (const auto &[f, bytes] : *s)
 					names.insert(f);
 			for (const std::string &f : names) {
+				// USER.NEW, made before USER.QSC.$$$, stays when that cannot
+				// be created (the next run empties it).
+				if (f == "DATA/USER.NEW" && line.starts_with("create DATA/USER.QSC.$$$"))
+					continue;
 				auto v = version(now, f);
 				EXPECT_TRUE(v == version(before, f) || v == version(after, f)) << why << f;
 			}
@@ -813,7 +892,104 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		EXPECT_EQ(run().status, 0) << why;
 		EXPECT_EQ(tree_of(main), after) << why;
 	}
-	EXPECT_EQ(ops, (std::set<std::string>{"read", "write", "flush", "sync", "close", "rename", "remove"}));
+	EXPECT_EQ(ops, (std::set<std::string>{"open", "create", "read", "write", "flush", "sync", "close", "rename",
+	                                      "remove"}));
+}
+
+
+// ---- the console -------------------------------------------------------------
+
+// Runs exe from cwd through the shell, its standard output sent to "full"
+// (/dev/full) or to "gone", a pipe whose reader has gone (the shell's fifo
+// at fifo, removed before exe starts).
+static run_result run_with_stdout(const std::string &exe, const std::string &cwd, const std::string &where,
+                                  const std::string &fifo)
+{
+	const std::string script = where == "full"
+	                                   ? "exec \"$2\" >/dev/full"
+	                                   : "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
+	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
+}
+
+// Runs exe from cwd and sends it the signal sig as soon as after has
+// reached its standard output: the run has begun by then.
+static run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after)
+{
+	run_opts o;
+	bool sent = false;
+	o.on_output = [&](const std::string &out) {
+		std::size_t nl = out.find('\n');
+		if (sent || nl == std::string::npos || out.find(after, nl) == std::string::npos)
+			return;
+		sent = true;
+		if (std::system(("kill -" + std::to_string(sig) + " " + out.substr(0, nl)).c_str()) != 0)
+			ADD_FAILURE() << "kill failed";
+	};
+	run_result r = run_prog("/bin/sh", {"-c", "echo $$; exec \"$0\"", exe}, cwd, o);
+	r.out.erase(0, r.out.find('\n') + 1);
+	EXPECT_TRUE(sent) << r.out;
+	return r;
+}
+
+// A console that fails or goes away does not stop the conversion, nor
+// change its status; the run says once on standard error that it could
+// not write it.
+TEST_F(UreformRun, ConvertsWhateverBecomesOfStandardOutput)
+{
+	SKIP_WITHOUT(interrupt);
+	// The console line names the system's reason where the C library
+	// kept it (for a write that failed before the last, it keeps none).
+	const std::string console = "ureform: standard output could not be written (";
+	for (const char *where : {"full", "gone"}) {
+		std::filesystem::remove_all(main);
+		bbs_files b = some_users(30);
+		put(b);
+		run_result r = run_with_stdout(UREFORM_EXE, main, where, t / "fifo");
+		EXPECT_EQ(r.status, 0) << where;
+		EXPECT_TRUE(r.err.starts_with(console) && r.err.ends_with("); the run went on\n") &&
+		            r.err.find('\n') + 1 == r.err.size())
+			<< where << ": " << r.err;
+		expect_converted(b, where);
+		// A run that fails keeps its own status and messages.
+		std::filesystem::remove_all(main);
+		put(b);
+		std::filesystem::remove(at("QSCAN.LST"));
+		r = run_with_stdout(UREFORM_EXE, main, where, t / "fifo");
+		EXPECT_EQ(r.status, 1) << where;
+		EXPECT_EQ(r.err.substr(0, r.err.rfind('(') + 1),
+		          reason("DATA\\QSCAN.LST", ENOENT) + "(run qscsplit in the data folder first: it writes QSCAN.LST)\n" +
+		                  console)
+			<< where;
+		EXPECT_TRUE(r.err.ends_with("); the run went on\n")) << where;
+	}
+}
+
+// Ctrl-C or a kill while the records are converted stops the run before
+// the commit, with every file as before; one that comes during the commit
+// waits for its end. Either way the next run ends converted.
+TEST_F(UreformRun, AnInterruptLeavesTheFolderAsItWas)
+{
+	SKIP_WITHOUT(interrupt);
+	const long long n = 40000;
+	for (int sig : {SIGINT, SIGTERM}) {
+		std::filesystem::remove_all(main);
+		bbs_files b = some_users(2);
+		put(b);
+		std::filesystem::resize_file(at("USER.LST"), n * userrec_len);
+		std::filesystem::resize_file(at("QSCAN.LST"), n * qscanrec_len);
+		const tree_state before = tree_of(main);
+		run_result r = run_interrupted(UREFORM_EXE, main, sig, "0/40000\r");
+		if (r.status == 1) {
+			EXPECT_TRUE(r.out.ends_with("\rInterrupted: nothing was written.\n")) << sig;
+			EXPECT_TRUE(tree_of(main) == before) << sig;
+		} else {
+			EXPECT_EQ(r.status, 0) << sig << ": " << r.out.substr(r.out.rfind('\r') + 1);
+		}
+		r = run();
+		EXPECT_EQ(r.status, 0) << sig;
+		EXPECT_TRUE(file_exists(at("USER.QSC"))) << sig;
+		EXPECT_EQ(std::filesystem::file_size(at("USER.QSC")), static_cast<std::uintmax_t>(n * 276)) << sig;
+	}
 }
 
 // ---- the command line --------------------------------------------------------
@@ -897,7 +1073,7 @@ TEST_F(UreformRun, DriveLetters)
 TEST_F(UreformRun, AConvertedListIsNotConvertedTwice)
 {
 	const std::string guard = "USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n"
-	                          "Restore USER.QSC, or move USER.OLD away to convert again.\n";
+	                          "Put USER.OLD back as USER.LST to convert again, or restore USER.QSC.\n";
 	const std::string converts = "0/3\r\nDone.\nUserlist converted.\n";
 	const std::string unknown = "Your current userrec format is unknown.\ntry running convert.exe first,\n";
 	const struct {
@@ -946,6 +1122,17 @@ TEST_F(UreformRun, AConvertedListIsNotConvertedTwice)
 	EXPECT_EQ(r.out, guard);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_TRUE(tree_of(main) == before);
+
+	// Either way the advice gives leads to a converted list of the
+	// original users, not to a second conversion.
+	std::filesystem::rename(at("USER.OLD"), at("USER.LST"));
+	EXPECT_EQ(run().out, "0/3\r\nDone.\nUserlist converted.\n");
+	expect_converted(b, "USER.OLD put back");
+	const tree_state converted = tree_of(main);
+	std::filesystem::remove(at("USER.QSC"));
+	put_file(at("USER.QSC"), b.user_qsc());
+	EXPECT_EQ(run().out, "Your userrec is already in the new1 format.\n");
+	EXPECT_TRUE(tree_of(main) == converted);
 }
 
 // ---- files that are links ----------------------------------------------------

@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 namespace {
 
-const char *const op_names[] = {"read", "write", "flush", "sync", "close", "rename", "remove"};
+const char *const op_names[] = {"read",   "write", "flush",  "sync", "close",  "rename",
+                                "remove", "open",  "create", "stat", "console"};
+static_assert(std::size(op_names) == static_cast<std::size_t>(io_op::console) + 1, "a name for every io_op");
 
 struct seam {
 	bool loaded;                 // HOSTTOOLS_FAULT has been read
@@ -23,8 +26,11 @@ struct seam {
 
 seam st;
 
-std::string upper_last_name(const std::string &path)
+// The last name of a file or a folder ("FILES/" is "FILES"), upper case.
+std::string upper_last_name(std::string path)
 {
+	while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+		path.pop_back();
 	std::size_t slash = path.find_last_of("/\\");
 	std::string n = slash == std::string::npos ? path : path.substr(slash + 1);
 	for (char &c : n)
@@ -32,7 +38,17 @@ std::string upper_last_name(const std::string &path)
 	return n;
 }
 
-void arm(const std::string &fault)
+// A call number: decimal digits only, at least 1.
+bool call_number(const std::string &s, long &n)
+{
+	if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
+		return false;
+	n = std::strtol(s.c_str(), nullptr, 10);
+	return n > 0;
+}
+
+// What is wrong with fault, or "" once it is armed.
+std::string arm(const std::string &fault)
 {
 	st.armed = false;
 	st.any_op = true;
@@ -40,32 +56,36 @@ void arm(const std::string &fault)
 	st.nth = 1;
 	st.seen = 0;
 	if (fault.empty())
-		return;
+		return "";
 	std::size_t c1 = fault.find(':');
 	if (c1 == std::string::npos) {
-		st.nth = std::strtol(fault.c_str(), nullptr, 10);
-		st.armed = st.nth > 0;
-		return;
+		if (!call_number(fault, st.nth))
+			return "bad call number '" + fault + "'";
+		st.armed = true;
+		return "";
 	}
 	std::string op = fault.substr(0, c1), rest = fault.substr(c1 + 1);
 	std::size_t c2 = rest.find(':');
 	if (c2 != std::string::npos) {
-		st.nth = std::strtol(rest.c_str() + c2 + 1, nullptr, 10);
+		std::string number = rest.substr(c2 + 1);
+		if (!call_number(number, st.nth))
+			return "bad call number '" + number + "'";
 		rest.resize(c2);
 	}
-	st.name = upper_last_name(rest);
 	if (op != "*") {
+		std::size_t k = 0;
+		while (k < std::size(op_names) && op != op_names[k])
+			k++;
+		if (k == std::size(op_names))
+			return "unknown operation '" + op + "'";
 		st.any_op = false;
-		bool known = false;
-		for (int k = 0; k < 7; k++)
-			if (op == op_names[k]) {
-				st.op = static_cast<io_op>(k);
-				known = true;
-			}
-		if (!known)
-			return;
+		st.op = static_cast<io_op>(k);
 	}
-	st.armed = st.nth > 0;
+	st.name = upper_last_name(rest);
+	if (st.name.empty())
+		return "no file name in '" + fault + "'";
+	st.armed = true;
+	return "";
 }
 
 void load()
@@ -74,10 +94,19 @@ void load()
 		return;
 	st.loaded = true;
 	const char *fault = std::getenv("HOSTTOOLS_FAULT");
-	arm(fault ? fault : "");
+	std::string wrong = arm(fault ? fault : "");
+	if (!wrong.empty()) {
+		std::fprintf(stderr, "HOSTTOOLS_FAULT: %s\n", wrong.c_str());
+		std::exit(2);
+	}
 }
 
 } // namespace
+
+void io_fault_start()
+{
+	load();
+}
 
 bool io_fault(io_op op, const std::string &path)
 {
@@ -131,8 +160,11 @@ long test_setting(const char *name, long dflt)
 	return *end ? dflt : n;
 }
 
-void io_fault_arm(const std::string &fault)
+std::string io_fault_arm(const std::string &fault)
 {
 	st.loaded = true;
-	arm(fault);
+	std::string wrong = arm(fault);
+	if (!wrong.empty())
+		arm("");
+	return wrong;
 }
