@@ -624,7 +624,7 @@ int upload_files(int dn, int type)
 	list_state ls{};
 	ls.f = list.get();
 	ls.type = type;
-	listed e;
+	listed e{};
 	while (next_listed(ls, e)) {
 		// A line that names a file and gives no description is passed over.
 		if (!e.described)
