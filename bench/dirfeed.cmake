@@ -3,3 +3,9 @@ add_executable(dirfeed_bench ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed_bench.cc)
 target_link_libraries(dirfeed_bench PRIVATE dirfeed_lib fixture testkit benchmark::benchmark)
 target_compile_definitions(dirfeed_bench PRIVATE DIRFEED_EXE="$<TARGET_FILE:dirfeed>")
 add_dependencies(dirfeed_bench dirfeed)
+
+# The same CD-ROM import read with auto against format 2.
+add_executable(dirfeed_auto_bench ${CMAKE_CURRENT_SOURCE_DIR}/dirfeed_auto_bench.cc)
+target_link_libraries(dirfeed_auto_bench PRIVATE dirfeed_lib fixture testkit benchmark::benchmark)
+target_compile_definitions(dirfeed_auto_bench PRIVATE DIRFEED_EXE="$<TARGET_FILE:dirfeed>")
+add_dependencies(dirfeed_auto_bench dirfeed)
