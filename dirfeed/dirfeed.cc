@@ -31,7 +31,9 @@ static const char usage_body[] =
 	"[format]    - FILES.BBS format:\n"
 	"              0. <filename> <description>\n"
 	"              1. <filename> <size> <description>\n"
-	"              2. <filename> <size> <date> <description>\n\n"
+	"              2. <filename> <size> <date> <description>\n"
+	"           auto. <filename> <sizes, dates, times...> <description>,\n"
+	"                 the description continued on indented lines\n\n"
 	"Example:  DIRFEED 25 2\n";
 
 // A failed call on the entry file: the message, then the system's reason err.
@@ -821,6 +823,44 @@ static void closing_count(int dn)
 		note("dirfeed: directory #%d now holds %d files; its maxfiles is %d\n", dn, feed.numf, most);
 }
 
+bool next_listed(list_state &ls, listed &out)
+{
+	for (;;) {
+		if (ls.ended)
+			return false;
+		// An interrupt ends the import after the entry in hand, or breaks
+		// off a read that waits for more of the list.
+		if (interrupted()) {
+			ls.ended = ls.cut = true;
+			return false;
+		}
+		console_before_read(ls.f);
+		int got = ls.text ? read_piece(*ls.text, ls.line) : read_piece(ls.f, ls.line);
+		if (got <= 0) {
+			ls.ended = true;
+			ls.err = errno;
+			ls.cut = got < 0 && interrupted();
+			ls.failed = got < 0 && !ls.cut;
+			// At the list's end, nothing more can continue the entry held.
+			if (got == 0 && ls.type == format_auto && auto_end(ls.dialect, ls.held))
+				break;
+			return false;
+		}
+		if (ls.type != format_auto) {
+			out.described = split_line(ls.line, ls.type, out.fn, out.desc);
+			if (!out.fn.empty())
+				return true;
+		} else if (auto_line(ls.dialect, ls.line, ls.held)) {
+			break;
+		}
+	}
+	// The buffers go round between the reader and out: no copy per entry.
+	std::swap(out.fn, ls.held.name);
+	std::swap(out.desc, ls.held.desc);
+	out.described = !ls.held.bare;
+	return true;
+}
+
 int upload_files(int dn, int type)
 {
 	feed.status = exit_ok;
@@ -844,56 +884,46 @@ int upload_files(int dn, int type)
 		feed.status = fail_file(exit_trouble, "%s not found!\n\n", listname, err, stored);
 		return feed.status;
 	}
-	char line[list_piece + 1];
-	std::string fn, desc;
-	int got = 0;
-	bool cut = false, stopped = false;
+	list_state ls{};
+	ls.f = list.get();
+	ls.type = type;
+	ls.ended = !list;
 	list_text text{};
-	bool whole = list && list_read_whole(listpath);
-	if (whole) {
+	if (list && list_read_whole(listpath)) {
+		ls.text = &text;
 		if (!load_list(list.get(), text.bytes)) {
-			got = -1;
-			err = errno;
-			cut = interrupted();
+			ls.ended = true;
+			ls.err = errno;
+			ls.cut = interrupted();
+			ls.failed = !ls.cut;
 		} else if (feed.charset == charset_utf8 || utf8_bom(text.bytes) ||
 		           (feed.charset == charset_auto && utf8_text(text.bytes))) {
 			text.bytes = cp437_from_utf8(text.bytes);
 		}
 	}
-	// An interrupt ends the import after the line in hand, or breaks off a
-	// read that waits for more of the list.
-	while (list && got >= 0) {
-		if (interrupted()) {
-			cut = true;
-			break;
-		}
-		console_before_read(list.get());
-		got = whole ? read_piece(text, line) : read_piece(list.get(), line);
-		if (got <= 0) {
-			err = errno;
-			cut = got < 0 && interrupted();
-			break;
-		}
-		bool described = split_line(line, type, fn, desc);
-		if (fn.empty() || (!described && !feed.diz))
+	listed e{};
+	bool stopped = false;
+	while (next_listed(ls, e)) {
+		if (feed.scan)
+			feed.names_listed.push_back(aligned_of(e.fn));
+		// Without --diz, a line that names a file and gives no description
+		// is passed over.
+		if (!e.described && !feed.diz)
 			continue;
-		if (feed.scan) {
-			feed.names_listed.push_back(aligned_of(fn));
-		}
-		if (!maybe_upload(fn.c_str(), dn, desc.c_str(), described)) {
+		if (!maybe_upload(e.fn.c_str(), dn, e.desc.c_str(), e.described)) {
 			stopped = true;
 			break;
 		}
 	}
-	if (feed.scan && got >= 0 && !cut && !stopped)
-		scan_folder(dn, listpath, cut);
+	if (feed.scan && !ls.failed && !ls.cut && !stopped)
+		scan_folder(dn, listpath, ls.cut);
 	replace_entries();
-	if (got < 0 && !cut)
-		feed.status = fail_file(exit_trouble, "Error reading %s\n", listname, err);
-	feed.cut = cut;
-	if (cut && feed.dry)
+	if (ls.failed)
+		feed.status = fail_file(exit_trouble, "Error reading %s\n", listname, ls.err);
+	feed.cut = ls.cut;
+	if (ls.cut && feed.dry)
 		feed.status = fail(exit_trouble, "Interrupted: nothing was written.\n");
-	else if (cut)
+	else if (ls.cut)
 		feed.status = fail(exit_trouble, "Interrupted: %d entries added.\n", static_cast<int>(feed.saved));
 	closing_count(dn);
 	return feed.status;
@@ -967,25 +997,39 @@ static bool reads_as_number(const std::string &word)
 	return end != word.c_str();
 }
 
+// The format word as the host reads it, or format_auto.
+static int format_of(const std::string &word)
+{
+	if (word == "auto")
+		return format_auto;
+	long type = std::strtol(word.c_str(), nullptr, 10);
+	if (!reads_as_number(word))
+		note("(format '%s' is taken as 0)\n", word.c_str());
+	return type == 1 || type == 2 ? static_cast<int>(type) : 0;
+}
+
 // The run once the command line is read: operands are the directory number
-// and the format, as the host reads them.
-static int dirfeed_run(const std::vector<std::string> &operands)
+// and the format, as the host reads them; format, when not empty, is the
+// --format word, and the operands are the directory number alone.
+static int dirfeed_run(const std::vector<std::string> &operands, const std::string &format)
 {
 	if (!load_config() || !load_dirs(field_str(feed.syscfg.datadir)))
 		return exit_trouble;
-	if (operands.size() < 2)
+	if (operands.size() < (format.empty() ? 2u : 1u))
 		return usage(false);
 	long dn = std::strtol(operands[0].c_str(), nullptr, 10);
 	if (dn < 1 || dn > num_dirs() - 1)
 		return usage(true);
 	int listdn = static_cast<int>(dn);
-	long type = std::strtol(operands[1].c_str(), nullptr, 10);
-	int filestype = type == 1 || type == 2 ? static_cast<int>(type) : 0;
-	if (!reads_as_number(operands[1]))
-		note("(format '%s' is taken as 0)\n", operands[1].c_str());
+	int filestype = format_of(format.empty() ? operands[1] : format);
 	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", listdn,
 	            console_text(field_str(feed.directories[listdn].name)).c_str());
 	return upload_files(listdn, filestype);
+}
+
+static bool format_ok(const std::string &word)
+{
+	return word == "0" || word == "1" || word == "2" || word == "auto";
 }
 
 static bool charset_ok(const std::string &value)
@@ -993,10 +1037,11 @@ static bool charset_ok(const std::string &value)
 	return value == "cp437" || value == "utf-8";
 }
 
-enum { opt_dry_run, opt_drive, opt_diz, opt_diz_first, opt_scan, opt_charset, opt_count };
+enum { opt_dry_run, opt_drive, opt_format, opt_diz, opt_diz_first, opt_scan, opt_charset, opt_count };
 static const cmd_option options[] = {
 	{"dry-run", 'n', nullptr, "show what the import would do; create or write nothing"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
+	{"format", 0, "NAME", "0, 1, 2 or auto, given in place of FORMAT", false, format_ok},
 	{"diz", 0, nullptr, "a line without a description takes its archive's FILE_ID.DIZ or DESC.SDI"},
 	{"diz-first", 0, nullptr, "the archive's description wherever it gives one (implies --diz)"},
 	{"scan", 0, nullptr, "after the list, add the folder's unlisted files, oldest first (implies --diz)"},
@@ -1008,7 +1053,7 @@ static const std::string help_head =
 	            "Imports the FILES.BBS list of a file directory into its entry file: every\n"
 	            "listed file that is in the directory's folder and not yet in the directory\n"
 	            "gets an entry. Run it from the BBS's main folder, where CONFIG.DAT lies,\n"
-	            "never while the BBS is running.\n\n") +
+	            "never while the BBS is running. Try a list with --dry-run first.\n\n") +
 	usage_body;
 static const cmd_tool tool = {
 	"dirfeed", options, true, exit_trouble, help_head.c_str(),
@@ -1022,6 +1067,9 @@ import would have had).
 static int dirfeed_go(const cmd_result &cmd)
 {
 	console_pace();
+	// With --format, a second operand would be a second format.
+	if (cmd_given(cmd, opt_format) && cmd.operands.size() > 1)
+		return cmd_refuse(tool, "give the format as FORMAT or with --format, not both");
 	feed = dirfeed_state{};
 	feed.dry = cmd_given(cmd, opt_dry_run);
 	feed.scan = cmd_given(cmd, opt_scan);
@@ -1030,7 +1078,7 @@ static int dirfeed_go(const cmd_result &cmd)
 	const std::string &set = cmd_last(cmd, opt_charset);
 	feed.charset = set == "cp437" ? charset_cp437 : set == "utf-8" ? charset_utf8 : charset_auto;
 	interrupts_catch();
-	int status = dirfeed_run(cmd.operands);
+	int status = dirfeed_run(cmd.operands, cmd_last(cmd, opt_format));
 	if (feed.dry && !feed.cut)
 		std::printf("Dry run: nothing was written.\n");
 	return console_finish_job(status);

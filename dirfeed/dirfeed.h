@@ -11,6 +11,7 @@
 #ifndef DIRFEED_DIRFEED_H
 #define DIRFEED_DIRFEED_H
 
+#include "dialect.h"
 #include "hostfolder.h"
 #include "hostpath.h"
 #include "records.h"
@@ -25,6 +26,7 @@
 
 enum {
 	list_piece = 249,            // the host reads FILES.BBS in pieces this long
+	format_auto = -1,            // the list format that reads the dialects of dialect.h
 };
 
 enum { charset_auto, charset_cp437, charset_utf8 };
@@ -139,8 +141,35 @@ int read_piece(list_text &t, char *buf);
 // one that names a file but gives no description.
 bool split_line(const char *line, int type, std::string &fn, std::string &desc);
 
+// One entry of the list, whatever its format.
+struct listed {
+	std::string fn, desc;
+	bool described;     // false: the line names a file but gives no description
+	                    // at all (desc is empty)
+};
+
+// The reading of one list in format type (words to skip, or format_auto).
+struct list_state {
+	std::FILE *f;
+	list_text *text;    // when not nullptr, the list as read whole into memory
+	int type;
+	char line[list_piece + 1];
+	auto_state dialect;
+	auto_entry held;
+	bool ended;         // no more entries: the list ended, a read failed, or an interrupt
+	bool failed;        // a read failed, err its reason
+	bool cut;           // an interrupt stopped the reading
+	int err;
+};
+
+// The next entry of the list: false when there is none. An interrupt
+// ends the list before the next read; an entry that the dialect reader
+// holds then, whose continuations may still be to come, is not given.
+bool next_listed(list_state &ls, listed &out);
+
 // Imports the FILES.BBS of directory dn, skipping type words after each
-// name; returns the run's exit status.
+// name, or reading its dialect for format_auto; returns the run's exit
+// status.
 int upload_files(int dn, int type);
 // The steps of one line, a file name fn and its description desc: true to
 // go on with the next line, false to end the import (a replacement of the

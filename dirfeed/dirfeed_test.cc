@@ -141,27 +141,29 @@ TEST(DirfeedPieces, DateAndPlainName)
 
 TEST(DirfeedLines, DescriptionTable)
 {
+	// named: the line names a file without a description.
 	struct {
 		const char *line;
 		int type;
 		bool taken;
 		const char *desc;
+		bool named = false;
 	} cases[] = {
 		{"FOO.ZIP 1234 08-26-93 A nice program\n", 0, true, "1234 08-26-93 A nice program"},
 		{"FOO.ZIP 1234 08-26-93 A nice program\n", 1, true, "08-26-93 A nice program"},
 		{"FOO.ZIP 1234 08-26-93 A nice program\n", 2, true, "A nice program"},
 		{"FOO.ZIP A nice program\n", 2, true, "program"},
-		{"FOO.ZIP Hello\n", 2, false, ""},
-		{"FOO.ZIP\n", 0, false, ""},
-		{"FOO.ZIP", 0, false, ""},
-		{"FOO.ZIP·\n", 0, false, ""},
+		{"FOO.ZIP Hello\n", 2, false, "", true},
+		{"FOO.ZIP\n", 0, false, "", true},
+		{"FOO.ZIP", 0, false, "", true},
+		{"FOO.ZIP·\n", 0, false, "", true},
 		{"FOO.ZIP··\n", 0, true, ""},
 		{"FOO.ZIP··", 0, true, ""},
 		{"FOO.ZIP\t\tHello\n", 0, true, "Hello"},
 		{"FOO.ZIP\t··\tHello·\n", 0, true, "Hello·"},
 		{"FOO.ZIP·1234··\t08-26-93··Hi\n", 2, true, "Hi"},
-		{"FOO.ZIP·1234·\n", 1, false, ""},
-		{"FOO.ZIP·1234", 1, false, ""},
+		{"FOO.ZIP·1234·\n", 1, false, "", true},
+		{"FOO.ZIP·1234", 1, false, "", true},
 		{"·FOO.ZIP Hello\n", 0, false, ""},
 		{"\tFOO.ZIP Hello\n", 1, false, ""},
 		{"\x01" "FOO.ZIP Hello\n", 0, false, ""},
@@ -173,8 +175,12 @@ TEST(DirfeedLines, DescriptionTable)
 	for (const auto &c : cases) {
 		std::string fn, desc;
 		std::string line = dots(c.line);
+		fn = "left from the line before";
 		bool taken = split_line(line.c_str(), c.type, fn, desc);
 		EXPECT_EQ(taken, c.taken) << c.line << " format " << c.type;
+		if (!taken) {
+			EXPECT_EQ(fn.empty(), !c.named) << c.line << " format " << c.type;
+		}
 		if (taken && c.taken) {
 			EXPECT_EQ(desc, dots(c.desc)) << c.line << " format " << c.type;
 			EXPECT_EQ(fn, line.substr(0, line.find_first_of(" \t\n"))) << c.line;
@@ -555,6 +561,94 @@ TEST_F(DirfeedRun, ListFormats)
 	}
 }
 
+// Lists of the layouts that CD-ROMs and BBS file areas carry, read with
+// auto: the entries stored, byte for byte, and the screen's lines.
+TEST_F(DirfeedRun, DialectLists)
+{
+	struct stored {
+		const char *name, *desc;
+	};
+	struct {
+		const char *what, *list;
+		std::vector<stored> entries;   // in the list's order
+	} cases[] = {
+		{"sizes, dates and a marker",
+		 "PKZ204G.EXE   202,574  02-01-93 | PKZip 2.04g, the archiver\r\n"
+		 "QEDIT30.ZIP 1.234.567 12/24/1994 |QEdit 3.0,  an editor\r\n"
+		 "TINY.COM      12K  3/7/95  10:15 PM  |  Tiny   tool  \r\n"
+		 "ZMODEM.LZH    5,120 12-Jan-89* : ZModem for the host\r\n"
+		 "QEMM.ZIP 386 memory manager\r\n",
+		 {{"PKZ204G .EXE", "PKZip 2.04g, the archiver"},
+		  {"QEDIT30 .ZIP", "QEdit 3.0, an editor"},
+		  {"TINY    .COM", "Tiny tool"},
+		  {"ZMODEM  .LZH", "ZModem for the host"},
+		  {"QEMM    .ZIP", "memory manager"}}},
+		{"names padded to the 8.3 columns",
+		 "MXH-DEC .ASM    4K  Decoder for the host\n"
+		 "README  .TXT   1,024 Bytes  Read this first\n"
+		 "EMPTY   .LBR    12K\n"
+		 "LONGNAME.DOC 07/01/86 An 8.3 name that fills its columns\n",
+		 {{"MXH-DEC .ASM", "Decoder for the host"},
+		  {"README  .TXT", "Read this first"},
+		  {"LONGNAME.DOC", "An 8.3 name that fills its columns"}}},
+		{"continuation lines",
+		 "GAME.ZIP     12,345 03-15-94  The long game whose description\n"
+		 "                              goes on below\n"
+		 "   | and on a line led by a bar\n"
+		 "BLANK.ZIP    2,000  03-15-94\n"
+		 "\tdescribed only below\n"
+		 "SHORT.ZIP    1,000  03-15-94  Short one\n"
+		 "  indented less than the description: a comment\n"
+		 "NEXT.ZIP     1,000  03-15-94  Before a blank line\n"
+		 "\n"
+		 "                              after it: a comment\n",
+		 {{"GAME    .ZIP", "The long game whose description goes on below and on a line led by a bar"},
+		  {"BLANK   .ZIP", "described only below"},
+		  {"SHORT   .ZIP", "Short one"},
+		  {"NEXT    .ZIP", "Before a blank line"}}},
+		{"download counters",
+		 "FOO.ZIP   12k [3]  A fine tool\n"
+		 "BAR.ZIP  34,567 [ 12] 06/01/95  Bar  of  the   month\n"
+		 "BAZ.ZIP  [0]\n",
+		 {{"FOO     .ZIP", "A fine tool"}, {"BAR     .ZIP", "Bar of the month"}}},
+		{"a flag letter after a date",
+		 "OFFLINE.ZIP  22,000 08-26-93 O An offline reader\n"
+		 "XRAY.ARC     1,500  082693 X X-ray viewer\n"
+		 "NOFLAG.ZIP   1,500  A flag stands after a date only\n"
+		 "ONE.ZIP      1,500  08-26-93 A one-letter word after a date is a flag\n",
+		 {{"OFFLINE .ZIP", "An offline reader"},
+		  {"XRAY    .ARC", "X-ray viewer"},
+		  {"NOFLAG  .ZIP", "A flag stands after a date only"},
+		  {"ONE     .ZIP", "one-letter word after a date is a flag"}}},
+	};
+	for (const auto &c : cases) {
+		list(c.list);
+		std::remove(dirpath().c_str());
+		std::vector<uploadsrec> want;
+		std::string said = opening;
+		for (const stored &e : c.entries) {
+			file(plain_name(e.name));
+			std::string desc = std::string(e.desc).substr(0, 58);
+			want.insert(want.begin(), make_upload(e.name, desc.c_str(), 10, 0, ""));
+			said += std::string(e.name) + ":    1k :" + desc + "\n";
+		}
+		file("EMPTY.LBR");
+		file("BAZ.ZIP");
+		std::string before = tree_snapshot(t.root);
+		run_result dry = run({"--dry-run", "--format", "auto", "1"});
+		EXPECT_EQ(tree_snapshot(t.root), before) << c.what;
+		run_result r = run({"1", "auto"});
+		EXPECT_EQ(r.status, 0) << c.what;
+		EXPECT_EQ(r.out, said) << c.what;
+		EXPECT_EQ(r.err, counted(static_cast<int>(want.size()), 0, 0, 0)) << c.what;
+		EXPECT_EQ(timeless(dir()), timeless(dir_file(want))) << c.what;
+		EXPECT_EQ(dry.status, 0) << c.what;
+		EXPECT_EQ(dry.out, said + "Dry run: nothing was written.\n") << c.what;
+		for (const stored &e : c.entries)
+			std::remove((t / ("bbs/FILES/" + plain_name(e.name))).c_str());
+	}
+}
+
 TEST_F(DirfeedRun, CommandLine)
 {
 	dirs(26);
@@ -565,7 +659,9 @@ TEST_F(DirfeedRun, CommandLine)
 		"[format]    - FILES.BBS format:\n"
 		"              0. <filename> <description>\n"
 		"              1. <filename> <size> <description>\n"
-		"              2. <filename> <size> <date> <description>\n\n"
+		"              2. <filename> <size> <date> <description>\n"
+		"           auto. <filename> <sizes, dates, times...> <description>,\n"
+		"                 the description continued on indented lines\n\n"
 		"Example:  DIRFEED 25 2\n";
 	for (const char *dn : {"0", "26", "-1", "word", "65537", "4294967297"}) {
 		run_result r = run({dn, "1"});
@@ -654,6 +750,14 @@ TEST_F(DirfeedRun, Options)
 		{{"1", "-1"}, 0, importing, true},              // a number, not an option
 		{{"1", "0", "extra"}, 0, importing, true},
 		{{"--drive", "c:=/nowhere", "1", "0"}, 0, importing, true},
+		{{"1", "auto"}, 0, importing, true},
+		{{"--format", "auto", "1"}, 0, importing, true},
+		{{"1", "--format=0"}, 0, importing, true},
+		{{"--format", "auto"}, 1, "Usage:  DIRFEED [directory] [format]", false},
+		{{"--format", "x", "1"}, 1, "dirfeed: bad value for --format: 'x'", false},
+		{{"--format", "3", "1"}, 1, "dirfeed: bad value for --format: '3'", false},
+		{{"1", "--format"}, 1, "dirfeed: bad value for --format: ''", false},
+		{{"--format", "auto", "1", "0"}, 1, "dirfeed: give the format as FORMAT or with --format, not both", false},
 	};
 	for (const auto &c : cases) {
 		std::string what = testing::PrintToString(c.args);
@@ -1084,6 +1188,14 @@ TEST_F(DirfeedRun, InterruptKeepsWhatWasAdded)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, opening + said + "Interrupted: nothing was written.\n");
 	EXPECT_EQ(read_file(dirpath()), before);
+	// Read with auto, the last entry of what came is held for the lines
+	// that may continue it: the interrupt leaves it to the rerun.
+	put_file(dirpath(), dir_file(old));
+	r = run_fed({{"", 0, "NEW0.ZIP 100 file 0\nNEW1.ZIP 100 file 1\n"}},
+	            after_output("NEW0    .ZIP:    1k :file 0\n", 100), o, DIRFEED_EXE, {"1", "auto"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, opening + "NEW0    .ZIP:    1k :file 0\nInterrupted: 1 entries added.\n");
+	EXPECT_EQ(names(), (std::vector<std::string>{"NEW0    .ZIP", "OLD     .ZIP"}));
 }
 
 // Into a pipe, each console line arrives when it is printed: the list's

@@ -82,13 +82,13 @@ bool console_is_terminal()
 // (fopencookie) and lets stdout be set to it.
 #if defined(__GLIBC__)
 
-// The writer under a paced stdout. Handlers are installed without
-// SA_RESTART (so that a waiting read of the list returns), so a write into
-// a full pipe comes back early when a signal is noted: it is taken up
-// again where it stopped. stdio is always told that all was taken, so
-// that it never drops a buffer it still holds, nor stops writing after a
-// failure.
-static ssize_t paced_write(void *, const char *p, std::size_t n)
+// The writer under stdout once a run asked for it (console_pace,
+// console_unbroken). Handlers are installed without SA_RESTART (so that a
+// waiting read of a list returns), so a write into a full pipe comes back
+// early when a signal is noted: it is taken up again where it stopped.
+// stdio is always told that all was taken, so that it never drops a buffer
+// it still holds, nor stops writing after a failure.
+static ssize_t console_write(void *, const char *p, std::size_t n)
 {
 	std::size_t left = n;
 	if (io_fault(io_op::console, "stdout")) {
@@ -114,15 +114,27 @@ static ssize_t paced_write(void *, const char *p, std::size_t n)
 	return static_cast<ssize_t>(n);
 }
 
-static bool paced_stdout()
+// stdout becomes a stream over console_write, buffered as mode and size
+// say; false when it cannot be made.
+static bool unbroken_stdout(int mode, std::size_t size)
 {
 	std::fflush(stdout);
-	cookie_io_functions_t io = {nullptr, paced_write, nullptr, nullptr};
+	cookie_io_functions_t io = {nullptr, console_write, nullptr, nullptr};
 	std::FILE *f = fopencookie(nullptr, "w", io);
-	if (!f || std::setvbuf(f, nullptr, stdout_is_tty() ? _IOLBF : _IOFBF, paced_batch) != 0)
+	if (!f || std::setvbuf(f, nullptr, mode, size) != 0)
 		return false;
 	stdout = f;   // printf, puts and the rest write to stdout as it is now
 	return true;
+}
+
+static bool paced_stdout()
+{
+	return unbroken_stdout(stdout_is_tty() ? _IOLBF : _IOFBF, paced_batch);
+}
+
+static bool line_stdout()
+{
+	return unbroken_stdout(_IOLBF, BUFSIZ);
 }
 
 #else
@@ -134,12 +146,23 @@ static bool paced_stdout()
 	return stdout_is_tty() || std::setvbuf(stdout, nullptr, _IOFBF, paced_batch) == 0;
 }
 
+static bool line_stdout()
+{
+	return true;
+}
+
 #endif
 
 void console_pace()
 {
 	static const bool chosen = paced_stdout();
 	console.paced = chosen;
+}
+
+void console_unbroken()
+{
+	static const bool chosen = line_stdout();
+	(void)chosen;
 }
 
 void console_flush()

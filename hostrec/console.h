@@ -36,6 +36,11 @@ void console_progress();
 // stdio as ever (printf, fail, say), so it stays in order whoever prints it.
 void console_pace();
 
+// A run that catches interrupts but keeps its lines as they are (qscsplit,
+// ureform) asks for the same one writer, without the batches: no line or
+// progress text is then lost to a signal that breaks into its write.
+void console_unbroken();
+
 // Writes what the console holds now: before a step that may take long.
 void console_flush();
 

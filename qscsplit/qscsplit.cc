@@ -208,6 +208,7 @@ command line was refused.
 static int qscsplit_go(const cmd_result &)
 {
 	interrupts_catch();
+	console_unbroken();
 	return console_finish_job(qscsplit_main());
 }
 

@@ -486,6 +486,13 @@ TEST_F(QscsplitFault, EveryCallOfARun)
 			break;
 		}
 		std::string now = read_file(at("QSCAN.LST"));
+		if (read_file(log).starts_with("console ")) {
+			// The console is no part of the job: the split goes on, and says so at its end.
+			EXPECT_EQ(r.status, 1) << n;
+			EXPECT_EQ(now, want) << n;
+			EXPECT_TRUE(r.err.ends_with("); the run went on\n")) << n << r.err;
+			continue;
+		}
 		EXPECT_TRUE(now == "old" || now == want) << n << ": " << now.size() << " bytes";
 		EXPECT_EQ(r.status, 2) << n;
 		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n") ||

@@ -612,6 +612,7 @@ static int ureform_run()
 static int ureform_go(const cmd_result &)
 {
 	interrupts_catch();
+	console_unbroken();
 	return console_finish_job(ureform_run());
 }
 

@@ -869,6 +869,13 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		std::string line = read_file(fault_log);
 		std::string why = "call " + std::to_string(n) + ": " + line;
 		ops.insert(line.substr(0, line.find(' ')));
+		if (line.starts_with("console ")) {
+			// The console is no part of the job: the run goes on, and says so at its end.
+			EXPECT_EQ(r.status, 0) << why;
+			EXPECT_EQ(tree_of(main), after) << why;
+			EXPECT_TRUE(r.err.ends_with("); the run went on\n")) << why << r.err;
+			continue;
+		}
 		// The file's last name, without the temporary suffix.
 		std::string name = line.substr(line.find_last_of("/\\ ") + 1);
 		name = name.substr(0, std::min(name.find(".$$$"), name.find_first_of("\r\n")));
@@ -893,7 +900,7 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		EXPECT_EQ(tree_of(main), after) << why;
 	}
 	EXPECT_EQ(ops, (std::set<std::string>{"open", "create", "read", "write", "flush", "sync", "close", "rename",
-	                                      "remove"}));
+	                                      "remove", "console"}));
 }
 
 
