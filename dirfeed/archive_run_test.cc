@@ -161,6 +161,14 @@ TEST_F(DirfeedMass, DizAgainstDizFirst)
 	// A second run finds them all in the directory.
 	run_result r = run({"--diz", "1", "0"});
 	EXPECT_EQ(r.err, counted(0, 4, 1, 1));
+
+	// A list of columns whose line gives nothing behind them is described
+	// by the archive too.
+	std::remove(dirpath().c_str());
+	list("A.ZIP      1,234  08-26-93\nC.ZIP      2,000  08-26-93  Own words\n");
+	r = run({"--diz", "1", "auto"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(entries(), (entry_list{{"C       .ZIP", "Own words"}, {"A       .ZIP", "Alpha tool v1"}}));
 }
 
 // --scan takes the folder's unlisted files, oldest first, so that the
