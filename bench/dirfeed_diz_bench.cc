@@ -9,6 +9,9 @@
 //                               with libarchive alone, plus the final entry
 //                               file written once, fsynced, renamed into
 //                               place and the folder fsynced.
+//   read/10000_zips_in_process  archive_description of each of those
+//                               archives, in this process, against the
+//                               floor's reading of the same members.
 //   archive/200MB_against_20KB  --diz of one listed file that is a 200 MB ZIP
 //                               whose FILE_ID.DIZ comes after its big member,
 //                               against the same of a 20 KB ZIP.
@@ -160,9 +163,34 @@ static void BM_scan(benchmark::State &state)
 	state.counters["x_floor"] = ratio / n;
 }
 
+// The reading alone, in this process: archive_description of every archive
+// of the scan against the floor's reading of the same members.
+static void BM_read(benchmark::State &state)
+{
+	std::vector<std::string> paths;
+	for (const auto &e : std::filesystem::directory_iterator(root + "/SCAN"))
+		paths.push_back(e.path().string());
+	double ratio = 0;
+	for (auto _ : state) {
+		auto t0 = std::chrono::steady_clock::now();
+		for (const std::string &p : paths)
+			if (archive_description(p).empty())
+				state.SkipWithError("no description");
+		double ms = ms_since(t0);
+		auto t1 = std::chrono::steady_clock::now();
+		for (const std::string &p : paths)
+			if (diz_member(p).empty())
+				state.SkipWithError("no member");
+		double fms = ms_since(t1);
+		state.SetIterationTime(ms / 1000);
+		ratio += ms / fms;
+	}
+	state.counters["x_floor"] = ratio / static_cast<double>(state.iterations());
+}
+
 static void BM_big_archive(benchmark::State &state)
 {
-	double ratio = 0, read_ratio = 0;
+	double ratio = 0, read_ratio = 0, read_big = 0, read_small = 0;
 	for (auto _ : state) {
 		std::remove((root + "/DATA/BIG.DIR").c_str());
 		std::remove((root + "/DATA/SMALL.DIR").c_str());
@@ -181,10 +209,14 @@ static void BM_big_archive(benchmark::State &state)
 		state.SetIterationTime(big);
 		ratio += big / small;
 		read_ratio += rbig / rsmall;
+		read_big += rbig;
+		read_small += rsmall;
 	}
 	double n = static_cast<double>(state.iterations());
 	state.counters["x_20KB"] = ratio / n;
 	state.counters["read_x_20KB"] = read_ratio / n;
+	state.counters["read_200MB_us"] = 1000 * read_big / n;
+	state.counters["read_20KB_us"] = 1000 * read_small / n;
 }
 
 int main(int argc, char **argv)
@@ -195,6 +227,12 @@ int main(int argc, char **argv)
 		->UseManualTime()
 		->Iterations(2)
 		->Repetitions(5)
+		->ReportAggregatesOnly(true)
+		->Unit(benchmark::kMillisecond);
+	benchmark::RegisterBenchmark("read/10000_zips_in_process", BM_read)
+		->UseManualTime()
+		->Iterations(2)
+		->Repetitions(3)
 		->ReportAggregatesOnly(true)
 		->Unit(benchmark::kMillisecond);
 	benchmark::RegisterBenchmark("archive/200MB_against_20KB", BM_big_archive)

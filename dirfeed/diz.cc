@@ -226,16 +226,24 @@ std::string archive_description(std::FILE *f)
 	if (!a)
 		return "";
 	// Only the kinds of archive a BBS's files come in; the ZIP reader is the
-	// one that goes by the central directory.
-	archive_read_support_filter_gzip(a.get());
+	// one that goes by the central directory. A file that starts as a ZIP
+	// does is given to that reader alone: the others' looks at its start
+	// cost more than the reading itself, the more the bigger the archive.
+	char start[4] = {};
+	bool zip = src.length >= 4 && read_at(f, 0, start, sizeof start) && std::memcmp(start, "PK\3\4", 4) == 0;
+	if (!seek_to(f, 0))
+		return "";
 	archive_read_support_format_zip_seekable(a.get());
-	archive_read_support_format_lha(a.get());
-	archive_read_support_format_rar(a.get());
-	archive_read_support_format_rar5(a.get());
-	archive_read_support_format_7zip(a.get());
-	archive_read_support_format_cab(a.get());
-	archive_read_support_format_tar(a.get());
-	archive_read_support_format_iso9660(a.get());
+	if (!zip) {
+		archive_read_support_filter_gzip(a.get());
+		archive_read_support_format_lha(a.get());
+		archive_read_support_format_rar(a.get());
+		archive_read_support_format_rar5(a.get());
+		archive_read_support_format_7zip(a.get());
+		archive_read_support_format_cab(a.get());
+		archive_read_support_format_tar(a.get());
+		archive_read_support_format_iso9660(a.get());
+	}
 	archive_read_set_callback_data(a.get(), &src);
 	archive_read_set_read_callback(a.get(), source_read);
 	archive_read_set_seek_callback(a.get(), source_seek);
