@@ -1042,10 +1042,10 @@ static const cmd_option options[] = {
 	{"dry-run", 'n', nullptr, "show what the import would do; create or write nothing"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
 	{"format", 0, "NAME", "0, 1, 2 or auto, given in place of FORMAT", false, format_ok},
-	{"diz", 0, nullptr, "a line without a description takes its archive's FILE_ID.DIZ or DESC.SDI"},
-	{"diz-first", 0, nullptr, "the archive's description wherever it gives one (implies --diz)"},
-	{"scan", 0, nullptr, "after the list, add the folder's unlisted files, oldest first (implies --diz)"},
-	{"charset", 0, "SET", "FILES.BBS is in SET: cp437 or utf-8 (default: told from its bytes)", false, charset_ok},
+	{"diz", 0, nullptr, "a line without a description takes its archive's own"},
+	{"diz-first", 0, nullptr, "the archive's description wherever it has one"},
+	{"scan", 0, nullptr, "after the list, add the folder's files it does not name"},
+	{"charset", 0, "SET", "FILES.BBS is in SET, cp437 or utf-8 (default: its bytes tell)", false, charset_ok},
 };
 static_assert(std::size(options) == opt_count);
 static const std::string help_head =
