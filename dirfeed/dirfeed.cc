@@ -1045,7 +1045,7 @@ static const cmd_option options[] = {
 	{"diz", 0, nullptr, "a line without a description takes its archive's own"},
 	{"diz-first", 0, nullptr, "the archive's description wherever it has one"},
 	{"scan", 0, nullptr, "after the list, add the folder's files it does not name"},
-	{"charset", 0, "SET", "FILES.BBS is in SET, cp437 or utf-8 (default: its bytes tell)", false, charset_ok},
+	{"charset", 0, "SET", "FILES.BBS is in cp437 or utf-8, not as its bytes tell", false, charset_ok},
 };
 static_assert(std::size(options) == opt_count);
 static const std::string help_head =
