@@ -63,8 +63,9 @@ static void make_tree()
 	root = std::filesystem::absolute(mkdtemp(tmpl)).string();
 	put_file(root + "/CONFIG.DAT", bytes_of(sample_config("DATA\\", "Bench BBS")));
 	put_file(root + "/DATA/DIRS.DAT",
-	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""), make_dir("Scanned", "SCAN", "SCAN\\"),
-	                                              make_dir("Big one", "BIG", "BIG\\"), make_dir("Small one", "SMALL", "SMALL\\")}));
+	         records_of(std::vector<directoryrec>{
+			 make_dir("Sysop", "SYSOP", ""), make_dir("Scanned", "SCAN", "SCAN\\"),
+			 make_dir("Big one", "BIG", "BIG\\"), make_dir("Small one", "SMALL", "SMALL\\")}));
 	std::mt19937 rng(42);
 	for (int i = 0; i < scan_files; i++) {
 		char n[16];
@@ -120,8 +121,8 @@ static bool floor_scan()
 		std::string name = e.path().filename().string();
 		name.resize(name.size() + 13, 0);
 		align(name.data());
-		fresh.push_back(make_upload(name.c_str(), diz.substr(0, 58).c_str(), static_cast<uint32_t>(e.file_size()), now,
-		                            "12/25/26"));
+		fresh.push_back(make_upload(name.c_str(), diz.substr(0, 58).c_str(),
+		                            static_cast<uint32_t>(e.file_size()), now, "12/25/26"));
 	}
 	std::string out = dir_file(fresh, now);
 	std::string path = root + "/DATA/SCAN.DIR", tmp = path + ".$$$";

@@ -23,9 +23,11 @@ const std::string opening = "\nUploading FILES.BBS for #1 - Uploads\n\n";
 std::string counted(int added, int already, int not_found, int bare, const std::string &more = "",
                     const char *verb = "added")
 {
-	std::string first = std::string(verb) == "added" ? std::to_string(added) + " added" : "would add " + std::to_string(added);
+	std::string first = std::string(verb) == "added" ? std::to_string(added) + " added"
+	                                                 : "would add " + std::to_string(added);
 	return "dirfeed: " + first + ", " + std::to_string(already) + " already in the directory, " +
-	       std::to_string(not_found) + " not found, " + std::to_string(bare) + " without a description" + more + "\n";
+	       std::to_string(not_found) + " not found, " + std::to_string(bare) + " without a description" + more +
+	       "\n";
 }
 
 std::string aligned_name(const std::string &name)
@@ -128,26 +130,32 @@ TEST_F(DirfeedMass, DizAgainstDizFirst)
 		entry_list got;
 	} cases[] = {
 		{{"1", "0"},
-		 opening + sized("A       .ZIP", "A.ZIP", "") + "A       .ZIP: no description, not added.\n" +
-			 sized("C       .ZIP", "C.ZIP", "Own words") + sized("D       .TXT", "D.TXT", "Kept"),
-		 counted(2, 0, 0, 1),
-		 {{"D       .TXT", "Kept"}, {"C       .ZIP", "Own words"}}},
+	         opening + sized("A       .ZIP", "A.ZIP", "") + "A       .ZIP: no description, not added.\n" +
+	                 sized("C       .ZIP", "C.ZIP", "Own words") + sized("D       .TXT", "D.TXT", "Kept"),
+	         counted(2, 0, 0, 1),
+	         {{"D       .TXT", "Kept"}, {"C       .ZIP", "Own words"}}},
 		{{"--diz", "1", "0"},
-		 opening + sized("A       .ZIP", "A.ZIP", "Alpha tool v1") + sized("B       .ZIP", "B.ZIP", "Beta from the sdi") +
-			 sized("C       .ZIP", "C.ZIP", "Own words") + sized("D       .TXT", "D.TXT", "Kept") +
-			 sized("E       .ZIP", "E.ZIP", "") + "E       .ZIP: no description, not added.\n" +
-			 "GONE    .ZIP does not exist!\n",
-		 counted(4, 0, 1, 1),
-		 {{"D       .TXT", "Kept"}, {"C       .ZIP", "Own words"}, {"B       .ZIP", "Beta from the sdi"},
-		  {"A       .ZIP", "Alpha tool v1"}}},
+	         opening + sized("A       .ZIP", "A.ZIP", "Alpha tool v1") +
+	                 sized("B       .ZIP", "B.ZIP", "Beta from the sdi") +
+	                 sized("C       .ZIP", "C.ZIP", "Own words") + sized("D       .TXT", "D.TXT", "Kept") +
+	                 sized("E       .ZIP", "E.ZIP", "") + "E       .ZIP: no description, not added.\n" +
+	                 "GONE    .ZIP does not exist!\n",
+	         counted(4, 0, 1, 1),
+	         {{"D       .TXT", "Kept"},
+	          {"C       .ZIP", "Own words"},
+	          {"B       .ZIP", "Beta from the sdi"},
+	          {"A       .ZIP", "Alpha tool v1"}}},
 		{{"1", "0", "--diz-first"},
-		 opening + sized("A       .ZIP", "A.ZIP", "Alpha tool v1") + sized("B       .ZIP", "B.ZIP", "Beta from the sdi") +
-			 sized("C       .ZIP", "C.ZIP", "Gamma from the diz") + sized("D       .TXT", "D.TXT", "Kept") +
-			 sized("E       .ZIP", "E.ZIP", "") + "E       .ZIP: no description, not added.\n" +
-			 "GONE    .ZIP does not exist!\n",
-		 counted(4, 0, 1, 1),
-		 {{"D       .TXT", "Kept"}, {"C       .ZIP", "Gamma from the diz"}, {"B       .ZIP", "Beta from the sdi"},
-		  {"A       .ZIP", "Alpha tool v1"}}},
+	         opening + sized("A       .ZIP", "A.ZIP", "Alpha tool v1") +
+	                 sized("B       .ZIP", "B.ZIP", "Beta from the sdi") +
+	                 sized("C       .ZIP", "C.ZIP", "Gamma from the diz") + sized("D       .TXT", "D.TXT", "Kept") +
+	                 sized("E       .ZIP", "E.ZIP", "") + "E       .ZIP: no description, not added.\n" +
+	                 "GONE    .ZIP does not exist!\n",
+	         counted(4, 0, 1, 1),
+	         {{"D       .TXT", "Kept"},
+	          {"C       .ZIP", "Gamma from the diz"},
+	          {"B       .ZIP", "Beta from the sdi"},
+	          {"A       .ZIP", "Alpha tool v1"}}},
 	};
 	for (const auto &c : cases) {
 		std::string what = testing::PrintToString(c.args);
@@ -186,11 +194,12 @@ TEST_F(DirfeedMass, ScanInModificationTimeOrder)
 	file("there.zip", zip_with("Again\r\n"), 100);
 	file(".hidden.zip", zip_with("Hidden\r\n"), 50);
 	file("SUB/IN.ZIP", zip_with("Below\r\n"), 50);
-	const std::string scanned =
-		sized("OLDEST  .ARJ", "OLDEST.ARJ", "") + "OLDEST  .ARJ: no description, not added.\n" +
-		sized("A       .ZIP", "A.ZIP", "Ay") + sized("B       .ZIP", "b.zip", "Bee") +
-		"Long name.zip: not a DOS file name, not added.\n" + "THERE   .ZIP already in directory.\n" +
-		sized("NEWEST  .ZIP", "NEWEST.ZIP", "The newest");
+	const std::string scanned = sized("OLDEST  .ARJ", "OLDEST.ARJ", "") +
+	                            "OLDEST  .ARJ: no description, not added.\n" +
+	                            sized("A       .ZIP", "A.ZIP", "Ay") + sized("B       .ZIP", "b.zip", "Bee") +
+	                            "Long name.zip: not a DOS file name, not added.\n" +
+	                            "THERE   .ZIP already in directory.\n" +
+	                            sized("NEWEST  .ZIP", "NEWEST.ZIP", "The newest");
 	const entry_list added = {{"NEWEST  .ZIP", "The newest"}, {"B       .ZIP", "Bee"}, {"A       .ZIP", "Ay"}};
 
 	// Without a list, nothing is said about it.
@@ -209,12 +218,16 @@ TEST_F(DirfeedMass, ScanInModificationTimeOrder)
 	list("newest.zip Listed first\nb.zip\ngone.zip missing\n");
 	r = run({"--scan", "1", "0"});
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, opening + sized("NEWEST  .ZIP", "NEWEST.ZIP", "Listed first") + sized("B       .ZIP", "b.zip", "Bee") +
-	                     "GONE    .ZIP: missing\n" + sized("OLDEST  .ARJ", "OLDEST.ARJ", "") +
-	                     "OLDEST  .ARJ: no description, not added.\n" + sized("A       .ZIP", "A.ZIP", "Ay") +
-	                     "Long name.zip: not a DOS file name, not added.\n" + "THERE   .ZIP already in directory.\n");
+	EXPECT_EQ(r.out, opening + sized("NEWEST  .ZIP", "NEWEST.ZIP", "Listed first") +
+	                         sized("B       .ZIP", "b.zip", "Bee") + "GONE    .ZIP: missing\n" +
+	                         sized("OLDEST  .ARJ", "OLDEST.ARJ", "") +
+	                         "OLDEST  .ARJ: no description, not added.\n" + sized("A       .ZIP", "A.ZIP", "Ay") +
+	                         "Long name.zip: not a DOS file name, not added.\n" +
+	                         "THERE   .ZIP already in directory.\n");
 	EXPECT_EQ(r.err, counted(3, 1, 1, 1, ", 1 not DOS file names"));
-	EXPECT_EQ(entries(), (entry_list{{"A       .ZIP", "Ay"}, {"B       .ZIP", "Bee"}, {"NEWEST  .ZIP", "Listed first"},
+	EXPECT_EQ(entries(), (entry_list{{"A       .ZIP", "Ay"},
+	                                 {"B       .ZIP", "Bee"},
+	                                 {"NEWEST  .ZIP", "Listed first"},
 	                                 {"THERE   .ZIP", "there before"}}));
 }
 
@@ -267,13 +280,16 @@ TEST_F(DirfeedMass, ListsWrittenAsUtf8)
 {
 	file("A.ZIP", "a");
 	file("B.ZIP", "b");
-	const std::string utf8 = "a.zip Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \xe2\x98\xba end\n"
-	                         "b.zip " + [] {
-		std::string e;
-		for (int i = 0; i < 70; i++)
-			e += "\xc3\xa9";
-		return e;
-	}() + "\n";
+	const std::string utf8 =
+		"a.zip Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \xe2\x98\xba end\n"
+		"b.zip " +
+		[] {
+			std::string e;
+			for (int i = 0; i < 70; i++)
+				e += "\xc3\xa9";
+			return e;
+		}() +
+		"\n";
 	const std::string cp437 = "Caf\x82 d\x82j\x85 vu \xc9\xcd\xbb ? end";
 	const std::string cp437_list = "a.zip Caf\x82 \xb3\xba box\nb.zip \x84\x94\x81\n";
 	struct {
@@ -283,13 +299,23 @@ TEST_F(DirfeedMass, ListsWrittenAsUtf8)
 		entry_list got;
 	} cases[] = {
 		{"UTF-8", utf8, {"1", "0"}, {{"B       .ZIP", std::string(58, '\x82')}, {"A       .ZIP", cp437}}},
-		{"UTF-8 with a byte-order mark", "\xef\xbb\xbf" "a.zip plain\nb.zip words\n", {"1", "0"},
-		 {{"B       .ZIP", "words"}, {"A       .ZIP", "plain"}}},
-		{"CP437", cp437_list, {"1", "0"}, {{"B       .ZIP", "\x84\x94\x81"}, {"A       .ZIP", "Caf\x82 \xb3\xba box"}}},
-		{"UTF-8 said to be CP437", utf8.substr(0, utf8.find('\n') + 1), {"--charset", "cp437", "1", "0"},
-		 {{"A       .ZIP", utf8.substr(6, utf8.find('\n') - 6)}}},
-		{"CP437 said to be UTF-8", cp437_list, {"--charset", "utf-8", "1", "0"},
-		 {{"B       .ZIP", "???"}, {"A       .ZIP", "Caf? ?? box"}}},
+		{"UTF-8 with a byte-order mark",
+	         "\xef\xbb\xbf"
+	         "a.zip plain\nb.zip words\n",
+	         {"1", "0"},
+	         {{"B       .ZIP", "words"}, {"A       .ZIP", "plain"}}},
+		{"CP437",
+	         cp437_list,
+	         {"1", "0"},
+	         {{"B       .ZIP", "\x84\x94\x81"}, {"A       .ZIP", "Caf\x82 \xb3\xba box"}}},
+		{"UTF-8 said to be CP437",
+	         utf8.substr(0, utf8.find('\n') + 1),
+	         {"--charset", "cp437", "1", "0"},
+	         {{"A       .ZIP", utf8.substr(6, utf8.find('\n') - 6)}}},
+		{"CP437 said to be UTF-8",
+	         cp437_list,
+	         {"--charset", "utf-8", "1", "0"},
+	         {{"B       .ZIP", "???"}, {"A       .ZIP", "Caf? ?? box"}}},
 	};
 	for (const auto &c : cases) {
 		std::remove(dirpath().c_str());
@@ -298,7 +324,8 @@ TEST_F(DirfeedMass, ListsWrittenAsUtf8)
 		EXPECT_EQ(r.status, 0) << c.what;
 		EXPECT_EQ(entries(), c.got) << c.what;
 		// The console shows the bytes stored.
-		EXPECT_NE(r.out.find("A       .ZIP:    1k :" + c.got.back().second + "\n"), std::string::npos) << c.what << r.out;
+		EXPECT_NE(r.out.find("A       .ZIP:    1k :" + c.got.back().second + "\n"), std::string::npos)
+			<< c.what << r.out;
 	}
 }
 
@@ -338,7 +365,8 @@ TEST_F(DirfeedMass, MaxfilesIsSaidNotEnforced)
 	file("A.ZIP", "a");
 	file("B.ZIP", "b");
 	run_result dry = run({"-n", "1", "0"});
-	EXPECT_EQ(dry.err, counted(2, 1, 0, 0, "", "would add") + "dirfeed: directory #1 now holds 3 files; its maxfiles is 2\n");
+	EXPECT_EQ(dry.err, counted(2, 1, 0, 0, "", "would add") +
+	                           "dirfeed: directory #1 now holds 3 files; its maxfiles is 2\n");
 	run_result r = run({"1", "0"});
 	EXPECT_EQ(r.err, counted(2, 1, 0, 0) + "dirfeed: directory #1 now holds 3 files; its maxfiles is 2\n");
 	EXPECT_EQ(entries().size(), 3u);
@@ -362,7 +390,9 @@ TEST_F(DirfeedMass, InterruptedScanKeepsWhatItAdded)
 		file("F" + std::to_string(i) + ".ZIP", zip, total - i);
 	auto start = std::chrono::steady_clock::now();
 	ASSERT_EQ(run({"--scan", "1", "0"}).status, 0);
-	long whole = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+	long whole = static_cast<long>(
+		std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+			.count());
 	ASSERT_EQ(entries().size(), static_cast<std::size_t>(total));
 	bool cut = false;
 	for (long delay : {whole / 2, whole / 4, whole / 8}) {
@@ -374,7 +404,8 @@ TEST_F(DirfeedMass, InterruptedScanKeepsWhatItAdded)
 		std::size_t n = file_exists(dirpath()) ? entries().size() : 0;
 		if (r.status == 1) {
 			cut = true;
-			EXPECT_TRUE(r.out.ends_with("Interrupted: " + std::to_string(n) + " entries added.\n")) << delay;
+			EXPECT_TRUE(r.out.ends_with("Interrupted: " + std::to_string(n) + " entries added.\n"))
+				<< delay;
 			EXPECT_NE(r.err.find("dirfeed: " + std::to_string(n) + " added, "), std::string::npos) << r.err;
 			// The newest taken is at record 1: the files oldest first, as far as it came.
 			if (n > 0) {
@@ -389,4 +420,4 @@ TEST_F(DirfeedMass, InterruptedScanKeepsWhatItAdded)
 	EXPECT_TRUE(cut) << "no run was interrupted";
 }
 
-} // namespace
+}   // namespace

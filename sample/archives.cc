@@ -26,7 +26,8 @@ static bool write_member(archive *a, const archive_member &m, long long zeros)
 		ok = archive_write_data(a, m.data.data(), m.data.size()) == static_cast<la_ssize_t>(m.data.size());
 	std::string chunk(zeros > 0 ? 1 << 20 : 0, '\0');
 	for (long long left = zeros; ok && left > 0; left -= static_cast<long long>(chunk.size())) {
-		std::size_t n = left < static_cast<long long>(chunk.size()) ? static_cast<std::size_t>(left) : chunk.size();
+		std::size_t n = left < static_cast<long long>(chunk.size()) ? static_cast<std::size_t>(left)
+		                                                            : chunk.size();
 		ok = archive_write_data(a, chunk.data(), n) == static_cast<la_ssize_t>(n);
 	}
 	return ok;
@@ -72,9 +73,9 @@ std::string make_lha(const std::vector<archive_member> &members)
 		std::string h = "-lh0-";
 		put32(h, static_cast<std::uint32_t>(m.data.size()));
 		put32(h, static_cast<std::uint32_t>(m.data.size()));
-		put32(h, 0x1B2A6000);  // a DOS date and time in 1993
-		h += '\x20';           // archive attribute
-		h += '\0';             // header level
+		put32(h, 0x1B2A6000);   // a DOS date and time in 1993
+		h += '\x20';            // archive attribute
+		h += '\0';              // header level
 		h += static_cast<char>(m.name.size());
 		h += m.name;
 		std::uint16_t crc = crc16(m.data);

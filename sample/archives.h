@@ -7,7 +7,7 @@
 #include <vector>
 
 struct archive_member {
-	std::string name;           // a name ending in "/" is a folder
+	std::string name;   // a name ending in "/" is a folder
 	std::string data;
 };
 
@@ -18,8 +18,8 @@ struct archive_spec {
 	const char *options = nullptr;
 	bool gzip = false;
 	const char *passphrase = nullptr;
-	long long zeros = 0;        // zero bytes after the data of ...
-	int zeros_after = -1;       // ... this member (counted from 0; -1: the last)
+	long long zeros = 0;    // zero bytes after the data of ...
+	int zeros_after = -1;   // ... this member (counted from 0; -1: the last)
 };
 
 // The bytes of an archive holding the members, big ones written in pieces
