@@ -874,10 +874,12 @@ int upload_files(int dn, int type)
 	int err = errno;
 	if (feed.scan && (list || err == ENOENT)) {
 		std::size_t slash = listpath.find_last_of('/');
+		errno = ENOENT;
 		use_folder(slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
 		if (!feed.listdir) {
+			// The folder's own reason: missing, or not to be read.
+			err = errno;
 			list.reset();
-			err = ENOENT;
 		}
 	}
 	if (!list && (!feed.scan || err != ENOENT || !feed.listdir)) {
