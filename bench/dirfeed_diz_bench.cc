@@ -16,11 +16,12 @@
 //                               whose FILE_ID.DIZ comes after its big member,
 //                               against the same of a 20 KB ZIP.
 //
-// Counters: floor_ms and x_floor for the scan; for the archives, x_20KB,
-// the program's time on the big archive over its time on the small one,
-// and read_x_20KB, the same for archive_description alone, in this
-// process, without the program's start. The tree lies in the current
-// folder, so that the fsyncs reach a real disk.
+// Counters: floor_ms and x_floor for the scan and the reading; for the
+// archives, x_20KB, the program's time on the big archive over its time
+// on the small one, and read_x_20KB, the same for archive_description
+// alone, in this process, without the program's start (read_200MB_us and
+// read_20KB_us its times). The tree lies in the current folder, so that
+// the fsyncs reach a real disk.
 #include "dirfeed.h"
 #include "diz.h"
 
