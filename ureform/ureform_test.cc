@@ -899,8 +899,12 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		EXPECT_EQ(run().status, 0) << why;
 		EXPECT_EQ(tree_of(main), after) << why;
 	}
-	EXPECT_EQ(ops, (std::set<std::string>{"open", "create", "read", "write", "flush", "sync", "close", "rename",
-	                                      "remove", "console"}));
+	std::set<std::string> want = {"open", "create", "read", "write", "flush", "sync", "close", "rename", "remove"};
+	// The console has a writer of its own only where a signal can break
+	// into a write.
+	if (!missing_feature(test_feature::interrupt))
+		want.insert("console");
+	EXPECT_EQ(ops, want);
 }
 
 
