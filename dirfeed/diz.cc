@@ -279,5 +279,10 @@ std::string archive_description(std::FILE *f)
 std::string archive_description(const std::string &path)
 {
 	file_ptr f(file_open(path, "rb"));
-	return f ? archive_description(f.get()) : "";
+	if (!f)
+		return "";
+	// The reader asks for whole blocks at places it seeks to: a buffer of
+	// the stream's own would only split and repeat those reads.
+	std::setvbuf(f.get(), nullptr, _IONBF, 0);
+	return archive_description(f.get());
 }
