@@ -29,13 +29,14 @@ static void make_tree()
 	char tmpl[] = "dirfeed-auto-bench-XXXXXX";
 	root = std::filesystem::absolute(mkdtemp(tmpl)).string();
 	put_file(root + "/CONFIG.DAT", bytes_of(sample_config("DATA\\", "Bench BBS")));
-	put_file(root + "/DATA/DIRS.DAT",
-	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""), make_dir("CD-ROM", "CD", "CD\\")}));
+	put_file(root + "/DATA/DIRS.DAT", records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                                                       make_dir("CD-ROM", "CD", "CD\\")}));
 	std::string list;
 	for (int i = 0; i < new_files; i++) {
 		char n[16], line[128];
 		std::snprintf(n, sizeof n, "F%05d.ZIP", i);
-		std::snprintf(line, sizeof line, "%-12s %7d  08-26-93  A file of the CD-ROM, number %d\r\n", n, 1000 + i, i);
+		std::snprintf(line, sizeof line, "%-12s %7d  08-26-93  A file of the CD-ROM, number %d\r\n", n,
+		              1000 + i, i);
 		put_file(root + "/CD/" + n, std::string(static_cast<std::size_t>(1000 + i), 'x'));
 		list += line;
 	}

@@ -39,9 +39,9 @@ extern char **environ;
 static std::string root;   // the benchmark's BBS tree
 
 struct import_case {
-	const char *folder;     // the directory's folder below root, FILES.BBS in it
-	const char *dirname;    // its entry file's base name
-	int dn;                 // its number in DIRS.DAT
+	const char *folder;    // the directory's folder below root, FILES.BBS in it
+	const char *dirname;   // its entry file's base name
+	int dn;                // its number in DIRS.DAT
 	int old_entries, new_files;
 };
 
@@ -172,8 +172,8 @@ static bool floor_import(const import_case &c)
 			return false;
 		name.resize(name.size() + 13, 0);
 		align(name.data());
-		fresh.push_back(make_upload(name.c_str(), "A file of the CD-ROM", static_cast<uint32_t>(st.st_size), now,
-		                            "12/22/26"));
+		fresh.push_back(make_upload(name.c_str(), "A file of the CD-ROM", static_cast<uint32_t>(st.st_size),
+		                            now, "12/22/26"));
 	}
 	uploadsrec h = record_at<uploadsrec>(old, 0);
 	h.numbytes += static_cast<uint32_t>(fresh.size());

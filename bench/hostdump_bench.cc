@@ -10,7 +10,7 @@
 
 constexpr int records = 32767;
 
-static std::string root;    // the benchmark's folder, with DATA/USER.LST
+static std::string root;   // the benchmark's folder, with DATA/USER.LST
 
 // The seconds of cmd with its output going to the file out, in root.
 static double to_file(const std::vector<std::string> &cmd, const char *out)

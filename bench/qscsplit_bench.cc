@@ -12,7 +12,7 @@
 
 constexpr int records = 32767;
 
-static std::string root;    // the benchmark's folder, with USER.LST
+static std::string root;   // the benchmark's folder, with USER.LST
 
 static void qscsplit_against_copy(benchmark::State &state)
 {

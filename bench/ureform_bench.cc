@@ -15,15 +15,15 @@
 
 constexpr int records = 32767;
 
-static std::string root;    // the benchmark's folder: USER.ORG, bbs/DATA/QSCAN.LST, copies/
-static std::string config;  // bbs/CONFIG.DAT before a run
+static std::string root;     // the benchmark's folder: USER.ORG, bbs/DATA/QSCAN.LST, copies/
+static std::string config;   // bbs/CONFIG.DAT before a run
 
 static void ureform_against_copy(benchmark::State &state)
 {
 	double conv = 0, copy = 0;
 	for (auto _ : state) {
-		for (const char *f : {"bbs/DATA/USER.LST", "bbs/DATA/USER.OLD", "bbs/DATA/USER.QSC",
-		                      "copies/USER.ORG", "copies/QSCAN.LST"})
+		for (const char *f : {"bbs/DATA/USER.LST", "bbs/DATA/USER.OLD", "bbs/DATA/USER.QSC", "copies/USER.ORG",
+		                      "copies/QSCAN.LST"})
 			std::remove((root + "/" + f).c_str());
 		if (link((root + "/USER.ORG").c_str(), (root + "/bbs/DATA/USER.LST").c_str()) != 0) {
 			state.SkipWithError("cannot link USER.ORG to bbs/DATA/USER.LST");

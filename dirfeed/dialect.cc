@@ -163,8 +163,7 @@ static const char *counter_word(const char *s)
 
 static const char *bytes_word(const char *s)
 {
-	return (s[0] == 'B' || s[0] == 'b') && std::strncmp(s + 1, "ytes", 4) == 0 && word_end(s[5]) ? s + 5
-	                                                                                            : nullptr;
+	return (s[0] == 'B' || s[0] == 'b') && std::strncmp(s + 1, "ytes", 4) == 0 && word_end(s[5]) ? s + 5 : nullptr;
 }
 
 // The column word at s and its kind; col_none when the word is none.

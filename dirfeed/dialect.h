@@ -25,9 +25,9 @@ struct auto_entry {
 
 // The reading of one list. It starts as zero (auto_state{}).
 struct auto_state {
-	bool open;          // held is an entry that the next line may continue
+	bool open;   // held is an entry that the next line may continue
 	auto_entry held;
-	int column;         // where held's description began; -1 while it has none
+	int column;   // where held's description began; -1 while it has none
 };
 
 // Reads one piece. True when it completes the entry held until now, which

@@ -118,26 +118,26 @@ TEST(DirfeedDialect, Lists)
 		{" Header\nFOO.ZIP One\n\nBAR.ZIP Two", {"FOO.ZIP: One", "BAR.ZIP: Two"}},
 		// a continuation after a description, at its column or to its right
 		{"FOO.ZIP  1234 08-26-93  First line\n"
-		 "                        second line\n"
-		 "                          deeper\n"
-		 "BAR.ZIP  Next\n",
-		 {"FOO.ZIP: First line second line deeper", "BAR.ZIP: Next"}},
+	         "                        second line\n"
+	         "                          deeper\n"
+	         "BAR.ZIP  Next\n",
+	         {"FOO.ZIP: First line second line deeper", "BAR.ZIP: Next"}},
 		// after an empty description: the first continuation sets the column
 		{"FOO.ZIP\n"
-		 "      Described below\n"
-		 "      and on\n"
-		 "    less indented\n"
-		 "      orphan\n",
-		 {"FOO.ZIP: Described below and on"}},
+	         "      Described below\n"
+	         "      and on\n"
+	         "    less indented\n"
+	         "      orphan\n",
+	         {"FOO.ZIP: Described below and on"}},
 		{"FOO.ZIP 1234  \n"
-		 "  Described below\n",
-		 {"FOO.ZIP: Described below"}},
+	         "  Described below\n",
+	         {"FOO.ZIP: Described below"}},
 		// led by |, at any column
 		{"FOO.ZIP      12345  08-26-93  First\n"
-		 " | second\n"
-		 "                            |third\n"
-		 "  |\n",
-		 {"FOO.ZIP: First second third"}},
+	         " | second\n"
+	         "                            |third\n"
+	         "  |\n",
+	         {"FOO.ZIP: First second third"}},
 		// a blank line ends the entry, a line of blanks too
 		{"FOO.ZIP Desc\n\n        orphan\n", {"FOO.ZIP: Desc"}},
 		{"FOO.ZIP Desc\n   \t\n        orphan\n", {"FOO.ZIP: Desc"}},
@@ -152,31 +152,30 @@ TEST(DirfeedDialect, Lists)
 		{"FOO.ZIP\nBAR.ZIP\n", {"FOO.ZIP", "BAR.ZIP"}},
 		// the dialects, a few lines each
 		{"ATRPAT.MEX   No description available\n"
-		 "AUTOMEX.INF  \n"
-		 "MXH-VG4.ASM  \n"
-		 "MXH-VG4.AZM  MEX Overlay - Vector 4\n",
-		 {"ATRPAT.MEX: No description available", "AUTOMEX.INF: ", "MXH-VG4.ASM: ",
-		  "MXH-VG4.AZM: MEX Overlay - Vector 4"}},
+	         "AUTOMEX.INF  \n"
+	         "MXH-VG4.ASM  \n"
+	         "MXH-VG4.AZM  MEX Overlay - Vector 4\n",
+	         {"ATRPAT.MEX: No description available",
+	          "AUTOMEX.INF: ", "MXH-VG4.ASM: ", "MXH-VG4.AZM: MEX Overlay - Vector 4"}},
 		{"PKZ204G.EXE   202,574  07-01-93  PKZIP 2.04g, the archiver of the day.\n"
-		 "                                 | Self-extracting.\n"
-		 "ARJ241.EXE    237,120  06-21-93  ARJ archiver\n",
-		 {"PKZ204G.EXE: PKZIP 2.04g, the archiver of the day. Self-extracting.",
-		  "ARJ241.EXE: ARJ archiver"}},
+	         "                                 | Self-extracting.\n"
+	         "ARJ241.EXE    237,120  06-21-93  ARJ archiver\n",
+	         {"PKZ204G.EXE: PKZIP 2.04g, the archiver of the day. Self-extracting.", "ARJ241.EXE: ARJ archiver"}},
 		{"DOOM.ZIP     2,034,567 12/10/1993 The game\n"
-		 "DOOMFAQ.TXT     98,304 03/02/1994 Its questions\n",
-		 {"DOOM.ZIP: The game", "DOOMFAQ.TXT: Its questions"}},
+	         "DOOMFAQ.TXT     98,304 03/02/1994 Its questions\n",
+	         {"DOOM.ZIP: The game", "DOOMFAQ.TXT: Its questions"}},
 		{"QMODEM.ZIP   310K 26-Aug-93 [ 14] Terminal program\n"
-		 "TELIX.ZIP    290K  2-Sep-93 [  3] Another one\n",
-		 {"QMODEM.ZIP: Terminal program", "TELIX.ZIP: Another one"}},
+	         "TELIX.ZIP    290K  2-Sep-93 [  3] Another one\n",
+	         {"QMODEM.ZIP: Terminal program", "TELIX.ZIP: Another one"}},
 		{"GIF2JPG.ZIP  41536  082693  10:15 PM  Converts images\n"
-		 "                                      to JPEG\n",
-		 {"GIF2JPG.ZIP: Converts images to JPEG"}},
+	         "                                      to JPEG\n",
+	         {"GIF2JPG.ZIP: Converts images to JPEG"}},
 		{"BNU170.ZIP   08-26-93 O  FOSSIL driver\n"
-		 "X00V124.ZIP  08-27-93* N  Another FOSSIL\n",
-		 {"BNU170.ZIP: FOSSIL driver", "X00V124.ZIP: Another FOSSIL"}},
+	         "X00V124.ZIP  08-27-93* N  Another FOSSIL\n",
+	         {"BNU170.ZIP: FOSSIL driver", "X00V124.ZIP: Another FOSSIL"}},
 		{"MXH-DEC .ASM    4096 Bytes :Overlay for the DEC\n"
-		 "MXH-DEC .COM     --- Bytes :Offline\n",
-		 {"MXH-DEC.ASM: Overlay for the DEC", "MXH-DEC.COM: Offline"}},
+	         "MXH-DEC .COM     --- Bytes :Offline\n",
+	         {"MXH-DEC.ASM: Overlay for the DEC", "MXH-DEC.COM: Offline"}},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(entries_of(c.text), c.entries) << c.text;

@@ -26,15 +26,14 @@ static constexpr uint64_t max_numbytes = std::numeric_limits<decltype(uploadsrec
 dirfeed_state feed;
 
 static const char usage_line[] = "\nUsage:  DIRFEED [directory] [format]\n\n";
-static const char usage_body[] =
-	"[directory] - Corvane directory number from the directory editor\n"
-	"[format]    - FILES.BBS format:\n"
-	"              0. <filename> <description>\n"
-	"              1. <filename> <size> <description>\n"
-	"              2. <filename> <size> <date> <description>\n"
-	"           auto. <filename> <sizes, dates, times...> <description>,\n"
-	"                 the description continued on indented lines\n\n"
-	"Example:  DIRFEED 25 2\n";
+static const char usage_body[] = "[directory] - Corvane directory number from the directory editor\n"
+				 "[format]    - FILES.BBS format:\n"
+				 "              0. <filename> <description>\n"
+				 "              1. <filename> <size> <description>\n"
+				 "              2. <filename> <size> <date> <description>\n"
+				 "           auto. <filename> <sizes, dates, times...> <description>,\n"
+				 "                 the description continued on indented lines\n\n"
+				 "Example:  DIRFEED 25 2\n";
 
 // A failed call on the entry file: the message, then the system's reason err.
 static bool entry_trouble(const char *fmt, int err)
@@ -65,7 +64,7 @@ static const char *ref_name(int ref)
 
 static uint32_t name_hash(const char *s)
 {
-	uint32_t h = 2166136261u;     // FNV-1a
+	uint32_t h = 2166136261u;   // FNV-1a
 	for (std::size_t i = 0; i < aligned_len; i++)
 		h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
 	return h;
@@ -576,7 +575,8 @@ static bool replace_entries()
 static void print_size_line(const uploadsrec &u, long kb)
 {
 	if (console_is_terminal()) {
-		std::printf("%s: %4ldk :%s\n", console_text(u.filename).c_str(), kb, console_text(u.description).c_str());
+		std::printf("%s: %4ldk :%s\n", console_text(u.filename).c_str(), kb,
+		            console_text(u.description).c_str());
 		return;
 	}
 	char line[sizeof u.filename + 32 + sizeof u.description];
@@ -1052,13 +1052,17 @@ static const cmd_option options[] = {
 static_assert(std::size(options) == opt_count);
 static const std::string help_head =
 	std::string("Usage: dirfeed [OPTION]... DIRECTORY FORMAT\n"
-	            "Imports the FILES.BBS list of a file directory into its entry file: every\n"
-	            "listed file that is in the directory's folder and not yet in the directory\n"
-	            "gets an entry. Run it from the BBS's main folder, where CONFIG.DAT lies,\n"
-	            "never while the BBS is running. Try a list with --dry-run first.\n\n") +
+                    "Imports the FILES.BBS list of a file directory into its entry file: every\n"
+                    "listed file that is in the directory's folder and not yet in the directory\n"
+                    "gets an entry. Run it from the BBS's main folder, where CONFIG.DAT lies,\n"
+                    "never while the BBS is running. Try a list with --dry-run first.\n\n") +
 	usage_body;
 static const cmd_tool tool = {
-	"dirfeed", options, true, exit_trouble, help_head.c_str(),
+	"dirfeed",
+	options,
+	true,
+	exit_trouble,
+	help_head.c_str(),
 	R"(Exit status: 0 when the whole list was read; 1 when the run failed or was
 interrupted, or the command line was refused (a dry run: the status the
 import would have had).

@@ -25,8 +25,8 @@
 #include <vector>
 
 enum {
-	list_piece = 249,            // the host reads FILES.BBS in pieces this long
-	format_auto = -1,            // the list format that reads the dialects of dialect.h
+	list_piece = 249,   // the host reads FILES.BBS in pieces this long
+	format_auto = -1,   // the list format that reads the dialects of dialect.h
 };
 
 enum { charset_auto, charset_cp437, charset_utf8 };
@@ -50,43 +50,43 @@ struct name_slot {
 // The whole state of a run. It starts as zero; dirfeed_main starts a run
 // by assigning a fresh value.
 struct dirfeed_state {
-	configrec syscfg;                       // CONFIG.DAT as read
-	std::vector<directoryrec> directories;  // DIRS.DAT's whole records
+	configrec syscfg;                        // CONFIG.DAT as read
+	std::vector<directoryrec> directories;   // DIRS.DAT's whole records
 
-	std::string dlname;                     // the entry file as the host names it, for messages
-	std::string dlpath;                     // its spelling on disk
-	std::vector<char> dlfile;               // its bytes when the run began (a header at least)
-	int oldf;                               // the entries among them
-	std::deque<uploadsrec> added;           // entries added by this run, oldest first
-	                                        // (in blocks: no copy of them all as they grow)
-	int numf;                               // oldf + added.size()
-	std::size_t saved;                      // of added, those the file on disk holds
-	std::vector<name_slot> index;           // hash slots of the entries whose names hold no "?"
-	std::size_t indexed;                    // the slots taken
-	std::vector<std::string> wild;          // the names of the entries that hold "?"
-	std::chrono::steady_clock::time_point replaced;  // the last replacement, or the run's start
-	std::time_t dated;                      // the second that date was formatted for
-	char date[sizeof(uploadsrec::date)];     // the local date then, MM/DD/YY
-	long commit_ms;                         // the file is replaced at least this often
+	std::string dlname;                               // the entry file as the host names it, for messages
+	std::string dlpath;                               // its spelling on disk
+	std::vector<char> dlfile;                         // its bytes when the run began (a header at least)
+	int oldf;                                         // the entries among them
+	std::deque<uploadsrec> added;                     // entries added by this run, oldest first
+	                                                  // (in blocks: no copy of them all as they grow)
+	int numf;                                         // oldf + added.size()
+	std::size_t saved;                                // of added, those the file on disk holds
+	std::vector<name_slot> index;                     // hash slots of the entries whose names hold no "?"
+	std::size_t indexed;                              // the slots taken
+	std::vector<std::string> wild;                    // the names of the entries that hold "?"
+	std::chrono::steady_clock::time_point replaced;   // the last replacement, or the run's start
+	std::time_t dated;                                // the second that date was formatted for
+	char date[sizeof(uploadsrec::date)];              // the local date then, MM/DD/YY
+	long commit_ms;                                   // the file is replaced at least this often
 
-	std::string listfolder;                 // the folder whose listing is in listing
-	std::string listdisk;                   // its spelling on disk
-	folder_ptr listdir;                     // it, open for finding files in it
-	host_listing listing;                   // its entries, once listing_read
+	std::string listfolder;   // the folder whose listing is in listing
+	std::string listdisk;     // its spelling on disk
+	folder_ptr listdir;       // it, open for finding files in it
+	host_listing listing;     // its entries, once listing_read
 	bool listing_read;
-	bool listed;                            // listfolder was looked up (listdir open when it is there)
+	bool listed;   // listfolder was looked up (listdir open when it is there)
 
-	bool dry;                               // --dry-run: nothing is created or written
-	bool diz;                               // --diz: a line without a description takes its archive's
-	bool diz_first;                         // --diz-first: the archive's description wins
-	bool scan;                              // --scan: the folder's unlisted files are taken too
-	int charset;                            // the list's: charset_auto, charset_cp437, charset_utf8
-	std::vector<std::string> names_listed;  // under --scan, the aligned names of the list's lines
+	bool dry;                                // --dry-run: nothing is created or written
+	bool diz;                                // --diz: a line without a description takes its archive's
+	bool diz_first;                          // --diz-first: the archive's description wins
+	bool scan;                               // --scan: the folder's unlisted files are taken too
+	int charset;                             // the list's: charset_auto, charset_cp437, charset_utf8
+	std::vector<std::string> names_listed;   // under --scan, the aligned names of the list's lines
 	struct {
 		int already, not_found, bare, not_dos, too_large, full;
-	} count;                                // the lines of each outcome but "added"
-	bool cut;                               // an interrupt ended the import
-	int status;                             // exit status once the import ends
+	} count;      // the lines of each outcome but "added"
+	bool cut;     // an interrupt ended the import
+	int status;   // exit status once the import ends
 };
 
 extern dirfeed_state feed;
@@ -144,21 +144,21 @@ bool split_line(const char *line, int type, std::string &fn, std::string &desc);
 // One entry of the list, whatever its format.
 struct listed {
 	std::string fn, desc;
-	bool described;     // false: the line names a file but gives no description
-	                    // at all (desc is empty)
+	bool described;   // false: the line names a file but gives no description
+	                  // at all (desc is empty)
 };
 
 // The reading of one list in format type (words to skip, or format_auto).
 struct list_state {
 	std::FILE *f;
-	list_text *text;    // when not nullptr, the list as read whole into memory
+	list_text *text;   // when not nullptr, the list as read whole into memory
 	int type;
 	char line[list_piece + 1];
 	auto_state dialect;
 	auto_entry held;
-	bool ended;         // no more entries: the list ended, a read failed, or an interrupt
-	bool failed;        // a read failed, err its reason
-	bool cut;           // an interrupt stopped the reading
+	bool ended;    // no more entries: the list ended, a read failed, or an interrupt
+	bool failed;   // a read failed, err its reason
+	bool cut;      // an interrupt stopped the reading
 	int err;
 };
 

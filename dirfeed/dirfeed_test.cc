@@ -52,18 +52,30 @@ TEST(DirfeedAlign, Table)
 	struct {
 		const char *in, *out;
 	} cases[] = {
-		{"foo.zip", "FOO·····.ZIP"},    {"PKZ204G.EXE", "PKZ204G·.EXE"},
-		{"README", "README··.···"},     {"foo.", "FOO·····.···"},
-		{"longfilename.text", "LONGFILE.TEX"}, {"a.b.c", "A·······.B.C"},
-		{"*.*", "????????.???"},         {"*", "????????.···"},
-		{"a*.z*", "A???????.Z??"},       {"x*y.txt", "X???????.TXT"},
-		{"file.*", "FILE····.???"},      {"x.**a", "X·······.???"},
-		{"f?o.zi?", "F?O·····.ZI?"},     {"a b.c", "A·······.C··"},
-		{"ab cd*.e", "AB···???.E··"},    {"FOO·····.ZIP", "FOO·····.ZIP"},
-		{"", "········.···"},            {".profile", "········.···"},
-		{"c:foo.zip", "········.···"},   {"dir\\f.zip", "········.···"},
-		{"<x>.y", "········.···"},       {"r|s.t", "········.···"},
-		{"a/b", "········.···"},         {"\xe4\xf6.\x81", "\xe4\xf6······.\x81··"},
+		{"foo.zip", "FOO·····.ZIP"},
+		{"PKZ204G.EXE", "PKZ204G·.EXE"},
+		{"README", "README··.···"},
+		{"foo.", "FOO·····.···"},
+		{"longfilename.text", "LONGFILE.TEX"},
+		{"a.b.c", "A·······.B.C"},
+		{"*.*", "????????.???"},
+		{"*", "????????.···"},
+		{"a*.z*", "A???????.Z??"},
+		{"x*y.txt", "X???????.TXT"},
+		{"file.*", "FILE····.???"},
+		{"x.**a", "X·······.???"},
+		{"f?o.zi?", "F?O·····.ZI?"},
+		{"a b.c", "A·······.C··"},
+		{"ab cd*.e", "AB···???.E··"},
+		{"FOO·····.ZIP", "FOO·····.ZIP"},
+		{"", "········.···"},
+		{".profile", "········.···"},
+		{"c:foo.zip", "········.···"},
+		{"dir\\f.zip", "········.···"},
+		{"<x>.y", "········.···"},
+		{"r|s.t", "········.···"},
+		{"a/b", "········.···"},
+		{"\xe4\xf6.\x81", "\xe4\xf6······.\x81··"},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(aligned(dots(c.in)), dots(c.out)) << c.in;
@@ -95,9 +107,9 @@ TEST(DirfeedCompare, WildcardsOnEitherSideAndSymmetry)
 		const char *a, *b;
 		int match;
 	} cases[] = {
-		{"F?O·····.ZIP", "FXO·····.ZIP", 1}, {"????????.ZIP", "FOO·····.ZIP", 1},
-		{"FOO·····.ZIP", "FOO·····.ARC", 0}, {"????????.???", "········.···", 1},
-		{"FOO·····.ZIP", "FOO·····.ZIPX", 1},  // only 12 characters count
+		{"F?O·····.ZIP", "FXO·····.ZIP", 1},  {"????????.ZIP", "FOO·····.ZIP", 1},
+		{"FOO·····.ZIP", "FOO·····.ARC", 0},  {"????????.???", "········.···", 1},
+		{"FOO·····.ZIP", "FOO·····.ZIPX", 1},   // only 12 characters count
 		{"FOO·····.ZI?", "FOO·····.ARC", 0},
 	};
 	for (const auto &c : cases) {
@@ -166,9 +178,15 @@ TEST(DirfeedLines, DescriptionTable)
 		{"FOO.ZIP·1234", 1, false, "", true},
 		{"·FOO.ZIP Hello\n", 0, false, ""},
 		{"\tFOO.ZIP Hello\n", 1, false, ""},
-		{"\x01" "FOO.ZIP Hello\n", 0, false, ""},
-		{"\x80" "FOO.ZIP Hello\n", 0, false, ""},
-		{"\x7F" "FOO.ZIP Hello\n", 0, true, "Hello"},
+		{"\x01"
+	         "FOO.ZIP Hello\n",
+	         0, false, ""},
+		{"\x80"
+	         "FOO.ZIP Hello\n",
+	         0, false, ""},
+		{"\x7F"
+	         "FOO.ZIP Hello\n",
+	         0, true, "Hello"},
 		{"\n", 0, false, ""},
 		{"", 0, false, ""},
 	};
@@ -205,8 +223,12 @@ TEST(DirfeedLines, DosTextRules)
 {
 	using v = std::vector<std::string>;
 	EXPECT_EQ(pieces_of("A x\r\nB\ry\r\n"), (v{"A x\n", "By\n"}));
-	EXPECT_EQ(pieces_of("A x\nB y\x1A" "C z\nD w\n"), (v{"A x\n", "B y"}));
-	EXPECT_EQ(pieces_of("\x1A" "A x\n"), v{});
+	EXPECT_EQ(pieces_of("A x\nB y\x1A"
+	                    "C z\nD w\n"),
+	          (v{"A x\n", "B y"}));
+	EXPECT_EQ(pieces_of("\x1A"
+	                    "A x\n"),
+	          v{});
 	EXPECT_EQ(pieces_of("last line"), v{"last line"});
 	// A NUL ends the text of its line, but the read goes on to the line
 	// feed: what follows it in the line is no line of its own.
@@ -220,7 +242,9 @@ TEST(DirfeedLines, DosTextRules)
 	EXPECT_EQ(pieces_of(l250 + "\r\nA x\n"), (v{l250.substr(0, 249), "A x\n"}));
 	EXPECT_EQ(pieces_of(l600 + "\nA x\nB y"), (v{l600.substr(0, 249), "A x\n", "B y"}));
 	EXPECT_EQ(pieces_of(l600), v{l600.substr(0, 249)});
-	EXPECT_EQ(pieces_of(l600 + "\x1A" "A x\n"), v{l600.substr(0, 249)});
+	EXPECT_EQ(pieces_of(l600 + "\x1A"
+	                           "A x\n"),
+	          v{l600.substr(0, 249)});
 }
 
 // Runs the real program in a temporary BBS: CONFIG.DAT in bbs/, data in
@@ -351,14 +375,16 @@ static const std::string opening = "\nUploading FILES.BBS for #1 - Uploads\n\n";
 // counts that are always there.
 static std::string counted(int added, int already, int not_found, int bare, const std::string &more = "")
 {
-	return "dirfeed: " + std::to_string(added) + " added, " + std::to_string(already) + " already in the directory, " +
-	       std::to_string(not_found) + " not found, " + std::to_string(bare) + " without a description" + more + "\n";
+	return "dirfeed: " + std::to_string(added) + " added, " + std::to_string(already) +
+	       " already in the directory, " + std::to_string(not_found) + " not found, " + std::to_string(bare) +
+	       " without a description" + more + "\n";
 }
 
 // Standard error of a real run as its dry run says it.
 static std::string as_dry(const std::string &err)
 {
-	return std::regex_replace(err, std::regex("^dirfeed: ([0-9]+) added,", std::regex::multiline), "dirfeed: would add $1,");
+	return std::regex_replace(err, std::regex("^dirfeed: ([0-9]+) added,", std::regex::multiline),
+	                          "dirfeed: would add $1,");
 }
 
 // An entry file with the dates and times of its records (header included)
@@ -416,11 +442,15 @@ TEST_F(DirfeedRun, LineOutcomes)
 	put_file(dirpath(), dir_file({make_upload("FOO     .ARC", "old", 5, 1, "01/01/93")}));
 	std::string seventy(70, 'd');
 	list("*.ZIP before any zip\n"
-	     "new.zip " + seventy + "\n"
+	     "new.zip " +
+	     seventy +
+	     "\n"
 	     "foo.arc again\n"
 	     "NEW.ZIP twice in one list\n"
 	     "*.ZIP now there is one\n"
-	     "gone.zip " + seventy + "\n"
+	     "gone.zip " +
+	     seventy +
+	     "\n"
 	     "gone.zip  \n"
 	     "gone.zip\n"
 	     "MiXeD.TxT %s%n%d 100%\n"
@@ -433,16 +463,21 @@ TEST_F(DirfeedRun, LineOutcomes)
 	make_fifo(t / "bbs/FILES/FIFO");
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, opening + "????????.ZIP: before any zip\n"
-	                           "NEW     .ZIP:    3k :" + seventy.substr(0, 58) + "\n"
-	                           "FOO     .ARC already in directory.\n"
-	                           "NEW     .ZIP already in directory.\n"
-	                           "????????.ZIP already in directory.\n"
-	                           "GONE    .ZIP: " + seventy + "\n"
-	                           "GONE    .ZIP does not exist!\n"
-	                           "MIXED   .TXT:    1k :%s%n%d 100%\n"
-	                           "SUB     .   : spelled as a folder\n"
-	                           "FIFO    .   : is no file\n");
+	EXPECT_EQ(r.out, opening +
+	                         "????????.ZIP: before any zip\n"
+	                         "NEW     .ZIP:    3k :" +
+	                         seventy.substr(0, 58) +
+	                         "\n"
+	                         "FOO     .ARC already in directory.\n"
+	                         "NEW     .ZIP already in directory.\n"
+	                         "????????.ZIP already in directory.\n"
+	                         "GONE    .ZIP: " +
+	                         seventy +
+	                         "\n"
+	                         "GONE    .ZIP does not exist!\n"
+	                         "MIXED   .TXT:    1k :%s%n%d 100%\n"
+	                         "SUB     .   : spelled as a folder\n"
+	                         "FIFO    .   : is no file\n");
 	EXPECT_EQ(names(), (std::vector<std::string>{"MIXED   .TXT", "NEW     .ZIP", "FOO     .ARC"}));
 	std::string b = dir();
 	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).description), "%s%n%d 100%");
@@ -485,16 +520,21 @@ TEST_F(DirfeedRun, LongLines)
 		std::string l = name + " " + std::string(len - name.size() - 1 - tail.size(), 'x') + tail;
 		return l;
 	};
-	std::string l249 = line("a.zip", 249), l250 = line("b.zip", 250), l600 = line("c.zip", 600, " TAIL.ZIP imported?");
+	std::string l249 = line("a.zip", 249), l250 = line("b.zip", 250),
+		    l600 = line("c.zip", 600, " TAIL.ZIP imported?");
 	list(l249 + "\nn1.zip after 249\n" + l250 + "\r\nn2.zip after 250\n" + l600 + "\nn3.zip after 600\n");
 	for (const char *f : {"A.ZIP", "B.ZIP", "C.ZIP", "TAIL.ZIP", "N1.ZIP", "N2.ZIP", "N3.ZIP"})
 		file(f);
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
 	std::string x58(58, 'x');
-	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :" + x58 + "\nN1      .ZIP:    1k :after 249\n"
-	                           "B       .ZIP:    1k :" + x58 + "\nN2      .ZIP:    1k :after 250\n"
-	                           "C       .ZIP:    1k :" + x58 + "\nN3      .ZIP:    1k :after 600\n");
+	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :" + x58 +
+	                         "\nN1      .ZIP:    1k :after 249\n"
+	                         "B       .ZIP:    1k :" +
+	                         x58 +
+	                         "\nN2      .ZIP:    1k :after 250\n"
+	                         "C       .ZIP:    1k :" +
+	                         x58 + "\nN3      .ZIP:    1k :after 600\n");
 	EXPECT_EQ(names(), (std::vector<std::string>{"N3      .ZIP", "C       .ZIP", "N2      .ZIP", "B       .ZIP",
 	                                             "N1      .ZIP", "A       .ZIP"}));
 }
@@ -518,7 +558,8 @@ TEST_F(DirfeedRun, LongListWithDuplicates)
 		std::snprintf(a, sizeof a, "N%04d   .ZIP", i);
 		file(n, static_cast<std::size_t>(i));
 		text += std::string(n) + " file " + std::to_string(i) + "\n";
-		want += std::string(a) + ": " + (i > 0 && i <= 1024 ? "   1" : "   0") + "k :file " + std::to_string(i) + "\n";
+		want += std::string(a) + ": " + (i > 0 && i <= 1024 ? "   1" : "   0") + "k :file " +
+		        std::to_string(i) + "\n";
 		added.insert(added.begin(), a);
 		if (i % 2 == 1) {
 			std::snprintf(n, sizeof n, "n%04d.zip", i - 1);
@@ -548,14 +589,15 @@ TEST_F(DirfeedRun, ListFormats)
 	file("FOO.ZIP");
 	struct {
 		const char *format, *desc;
-	} cases[] = {{"1", "08-26-93 A nice program"}, {"2", "A nice program"},
+	} cases[] = {{"1", "08-26-93 A nice program"},      {"2", "A nice program"},
 	             {"0", "1234 08-26-93 A nice program"}, {"3", "1234 08-26-93 A nice program"},
 	             {"x", "1234 08-26-93 A nice program"}, {"65537", "1234 08-26-93 A nice program"}};
 	for (const auto &c : cases) {
 		std::remove(dirpath().c_str());
 		run_result r = run({"1", c.format});
 		EXPECT_EQ(r.status, 0) << c.format;
-		EXPECT_EQ(r.err, (c.format == std::string("x") ? "(format 'x' is taken as 0)\n" : "") + counted(1, 0, 0, 0))
+		EXPECT_EQ(r.err,
+		          (c.format == std::string("x") ? "(format 'x' is taken as 0)\n" : "") + counted(1, 0, 0, 0))
 			<< c.format;
 		EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), c.desc) << c.format;
 	}
@@ -573,53 +615,53 @@ TEST_F(DirfeedRun, DialectLists)
 		std::vector<stored> entries;   // in the list's order
 	} cases[] = {
 		{"sizes, dates and a marker",
-		 "PKZ204G.EXE   202,574  02-01-93 | PKZip 2.04g, the archiver\r\n"
-		 "QEDIT30.ZIP 1.234.567 12/24/1994 |QEdit 3.0,  an editor\r\n"
-		 "TINY.COM      12K  3/7/95  10:15 PM  |  Tiny   tool  \r\n"
-		 "ZMODEM.LZH    5,120 12-Jan-89* : ZModem for the host\r\n"
-		 "QEMM.ZIP 386 memory manager\r\n",
-		 {{"PKZ204G .EXE", "PKZip 2.04g, the archiver"},
-		  {"QEDIT30 .ZIP", "QEdit 3.0, an editor"},
-		  {"TINY    .COM", "Tiny tool"},
-		  {"ZMODEM  .LZH", "ZModem for the host"},
-		  {"QEMM    .ZIP", "memory manager"}}},
+	         "PKZ204G.EXE   202,574  02-01-93 | PKZip 2.04g, the archiver\r\n"
+	         "QEDIT30.ZIP 1.234.567 12/24/1994 |QEdit 3.0,  an editor\r\n"
+	         "TINY.COM      12K  3/7/95  10:15 PM  |  Tiny   tool  \r\n"
+	         "ZMODEM.LZH    5,120 12-Jan-89* : ZModem for the host\r\n"
+	         "QEMM.ZIP 386 memory manager\r\n",
+	         {{"PKZ204G .EXE", "PKZip 2.04g, the archiver"},
+	          {"QEDIT30 .ZIP", "QEdit 3.0, an editor"},
+	          {"TINY    .COM", "Tiny tool"},
+	          {"ZMODEM  .LZH", "ZModem for the host"},
+	          {"QEMM    .ZIP", "memory manager"}}},
 		{"names padded to the 8.3 columns",
-		 "MXH-DEC .ASM    4K  Decoder for the host\n"
-		 "README  .TXT   1,024 Bytes  Read this first\n"
-		 "EMPTY   .LBR    12K\n"
-		 "LONGNAME.DOC 07/01/86 An 8.3 name that fills its columns\n",
-		 {{"MXH-DEC .ASM", "Decoder for the host"},
-		  {"README  .TXT", "Read this first"},
-		  {"LONGNAME.DOC", "An 8.3 name that fills its columns"}}},
+	         "MXH-DEC .ASM    4K  Decoder for the host\n"
+	         "README  .TXT   1,024 Bytes  Read this first\n"
+	         "EMPTY   .LBR    12K\n"
+	         "LONGNAME.DOC 07/01/86 An 8.3 name that fills its columns\n",
+	         {{"MXH-DEC .ASM", "Decoder for the host"},
+	          {"README  .TXT", "Read this first"},
+	          {"LONGNAME.DOC", "An 8.3 name that fills its columns"}}},
 		{"continuation lines",
-		 "GAME.ZIP     12,345 03-15-94  The long game whose description\n"
-		 "                              goes on below\n"
-		 "   | and on a line led by a bar\n"
-		 "BLANK.ZIP    2,000  03-15-94\n"
-		 "\tdescribed only below\n"
-		 "SHORT.ZIP    1,000  03-15-94  Short one\n"
-		 "  indented less than the description: a comment\n"
-		 "NEXT.ZIP     1,000  03-15-94  Before a blank line\n"
-		 "\n"
-		 "                              after it: a comment\n",
-		 {{"GAME    .ZIP", "The long game whose description goes on below and on a line led by a bar"},
-		  {"BLANK   .ZIP", "described only below"},
-		  {"SHORT   .ZIP", "Short one"},
-		  {"NEXT    .ZIP", "Before a blank line"}}},
+	         "GAME.ZIP     12,345 03-15-94  The long game whose description\n"
+	         "                              goes on below\n"
+	         "   | and on a line led by a bar\n"
+	         "BLANK.ZIP    2,000  03-15-94\n"
+	         "\tdescribed only below\n"
+	         "SHORT.ZIP    1,000  03-15-94  Short one\n"
+	         "  indented less than the description: a comment\n"
+	         "NEXT.ZIP     1,000  03-15-94  Before a blank line\n"
+	         "\n"
+	         "                              after it: a comment\n",
+	         {{"GAME    .ZIP", "The long game whose description goes on below and on a line led by a bar"},
+	          {"BLANK   .ZIP", "described only below"},
+	          {"SHORT   .ZIP", "Short one"},
+	          {"NEXT    .ZIP", "Before a blank line"}}},
 		{"download counters",
-		 "FOO.ZIP   12k [3]  A fine tool\n"
-		 "BAR.ZIP  34,567 [ 12] 06/01/95  Bar  of  the   month\n"
-		 "BAZ.ZIP  [0]\n",
-		 {{"FOO     .ZIP", "A fine tool"}, {"BAR     .ZIP", "Bar of the month"}}},
+	         "FOO.ZIP   12k [3]  A fine tool\n"
+	         "BAR.ZIP  34,567 [ 12] 06/01/95  Bar  of  the   month\n"
+	         "BAZ.ZIP  [0]\n",
+	         {{"FOO     .ZIP", "A fine tool"}, {"BAR     .ZIP", "Bar of the month"}}},
 		{"a flag letter after a date",
-		 "OFFLINE.ZIP  22,000 08-26-93 O An offline reader\n"
-		 "XRAY.ARC     1,500  082693 X X-ray viewer\n"
-		 "NOFLAG.ZIP   1,500  A flag stands after a date only\n"
-		 "ONE.ZIP      1,500  08-26-93 A one-letter word after a date is a flag\n",
-		 {{"OFFLINE .ZIP", "An offline reader"},
-		  {"XRAY    .ARC", "X-ray viewer"},
-		  {"NOFLAG  .ZIP", "A flag stands after a date only"},
-		  {"ONE     .ZIP", "one-letter word after a date is a flag"}}},
+	         "OFFLINE.ZIP  22,000 08-26-93 O An offline reader\n"
+	         "XRAY.ARC     1,500  082693 X X-ray viewer\n"
+	         "NOFLAG.ZIP   1,500  A flag stands after a date only\n"
+	         "ONE.ZIP      1,500  08-26-93 A one-letter word after a date is a flag\n",
+	         {{"OFFLINE .ZIP", "An offline reader"},
+	          {"XRAY    .ARC", "X-ray viewer"},
+	          {"NOFLAG  .ZIP", "A flag stands after a date only"},
+	          {"ONE     .ZIP", "one-letter word after a date is a flag"}}},
 	};
 	for (const auto &c : cases) {
 		list(c.list);
@@ -653,16 +695,15 @@ TEST_F(DirfeedRun, CommandLine)
 {
 	dirs(26);
 	list("");
-	std::string usage =
-		"\nUsage:  DIRFEED [directory] [format]\n\n"
-		"[directory] - Corvane directory number from the directory editor\n"
-		"[format]    - FILES.BBS format:\n"
-		"              0. <filename> <description>\n"
-		"              1. <filename> <size> <description>\n"
-		"              2. <filename> <size> <date> <description>\n"
-		"           auto. <filename> <sizes, dates, times...> <description>,\n"
-		"                 the description continued on indented lines\n\n"
-		"Example:  DIRFEED 25 2\n";
+	std::string usage = "\nUsage:  DIRFEED [directory] [format]\n\n"
+			    "[directory] - Corvane directory number from the directory editor\n"
+			    "[format]    - FILES.BBS format:\n"
+			    "              0. <filename> <description>\n"
+			    "              1. <filename> <size> <description>\n"
+			    "              2. <filename> <size> <date> <description>\n"
+			    "           auto. <filename> <sizes, dates, times...> <description>,\n"
+			    "                 the description continued on indented lines\n\n"
+			    "Example:  DIRFEED 25 2\n";
 	for (const char *dn : {"0", "26", "-1", "word", "65537", "4294967297"}) {
 		run_result r = run({dn, "1"});
 		EXPECT_EQ(r.out, usage) << dn;
@@ -721,13 +762,14 @@ TEST_F(DirfeedRun, Options)
 	file("NEW.ZIP");
 	const std::string empty = dir_file({});
 	put_file(dirpath(), empty);
-	const std::string help = "Usage: dirfeed [OPTION]... DIRECTORY FORMAT", version = std::string("dirfeed ") + hosttools_version(),
-	                  importing = "Uploading FILES.BBS for #1 - Uploads";
+	const std::string help = "Usage: dirfeed [OPTION]... DIRECTORY FORMAT",
+			  version = std::string("dirfeed ") + hosttools_version(),
+			  importing = "Uploading FILES.BBS for #1 - Uploads";
 	struct {
 		std::vector<std::string> args;
 		int status;
 		std::string first;
-		bool writes;               // the run imports NEW.ZIP
+		bool writes;   // the run imports NEW.ZIP
 	} cases[] = {
 		{{"--help"}, 0, help, false},
 		{{"-h"}, 0, help, false},
@@ -746,8 +788,8 @@ TEST_F(DirfeedRun, Options)
 		{{"-n", "1", "0"}, 0, importing, false},
 		{{"1", "-n", "0"}, 0, importing, false},
 		{{"--", "1", "0"}, 0, importing, true},
-		{{"1", "--", "-n"}, 0, importing, true},        // after "--" a format, read as 0
-		{{"1", "-1"}, 0, importing, true},              // a number, not an option
+		{{"1", "--", "-n"}, 0, importing, true},   // after "--" a format, read as 0
+		{{"1", "-1"}, 0, importing, true},         // a number, not an option
 		{{"1", "0", "extra"}, 0, importing, true},
 		{{"--drive", "c:=/nowhere", "1", "0"}, 0, importing, true},
 		{{"1", "auto"}, 0, importing, true},
@@ -757,7 +799,10 @@ TEST_F(DirfeedRun, Options)
 		{{"--format", "x", "1"}, 1, "dirfeed: bad value for --format: 'x'", false},
 		{{"--format", "3", "1"}, 1, "dirfeed: bad value for --format: '3'", false},
 		{{"1", "--format"}, 1, "dirfeed: bad value for --format: ''", false},
-		{{"--format", "auto", "1", "0"}, 1, "dirfeed: give the format as FORMAT or with --format, not both", false},
+		{{"--format", "auto", "1", "0"},
+	         1,
+	         "dirfeed: give the format as FORMAT or with --format, not both",
+	         false},
 	};
 	for (const auto &c : cases) {
 		std::string what = testing::PrintToString(c.args);
@@ -783,7 +828,8 @@ TEST_F(DirfeedRun, Options)
 TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 {
 	std::string seventy(70, 'd');
-	list("*.ZIP before any zip\nnew.zip " + seventy + "\nold.arc again\nNEW.ZIP twice\n*.ZIP now one\n"
+	list("*.ZIP before any zip\nnew.zip " + seventy +
+	     "\nold.arc again\nNEW.ZIP twice\n*.ZIP now one\n"
 	     "gone.zip missing\nempty.zip  \nlast.zip the last\n");
 	file("NEW.ZIP", 3000);
 	file("EMPTY.ZIP");
@@ -796,8 +842,9 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	} cases[] = {
 		{"an entry file", {make_upload("OLD     .ARC", "old", 5, 1, "01/01/93")}, false, 0},
 		{"no entry file", {}, true, 0},
-		{"a full directory", std::vector<uploadsrec>(max_dir_entries, make_upload("OLD     .ARC", "x", 1, 1, "01/01/93")),
-		 false, 1},
+		{"a full directory",
+	         std::vector<uploadsrec>(max_dir_entries, make_upload("OLD     .ARC", "x", 1, 1, "01/01/93")), false,
+	         1},
 	};
 	for (const auto &c : cases) {
 		put_file(dirpath(), dir_file(c.old));
@@ -821,21 +868,24 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	nobody.as_nobody = true;
 	const std::string denied = std::strerror(EACCES);
 	struct {
-		const char *ro;            // made read-only for the runs
-		bool missing;              // no entry file
-		std::string fails, err;    // the real run's failure message, standard error
+		const char *ro;           // made read-only for the runs
+		bool missing;             // no entry file
+		std::string fails, err;   // the real run's failure message, standard error
 	} ro_cases[] = {
 		{"bbs/DATA/UPLOADS.DIR", false, opening + "Cannot open DATA\\UPLOADS.DIR\n",
-		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
 		{"bbs/DATA", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
-		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
-		{"bbs/DATA", true, opening + "Cannot open DATA\\UPLOADS.DIR\n", "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
-		{"bbs/DATA/UPLOADS.DIR.$$$", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
-		 "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
+	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
+		{"bbs/DATA", true, opening + "Cannot open DATA\\UPLOADS.DIR\n",
+	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
+		{"bbs/DATA/UPLOADS.DIR.$$$", false,
+	         "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
+	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
 		{"bbs/CONFIG.DAT", false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n",
-		 "dirfeed: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n"},
+	         "dirfeed: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n"},
 		{"bbs/DATA/DIRS.DAT", false, "DATA\\DIRS.DAT NOT FOUND.\n",
-		 "dirfeed: DATA\\DIRS.DAT: " + denied + "\n(DATA\\DIRS.DAT is there, but may not be written by this user)\n"},
+	         "dirfeed: DATA\\DIRS.DAT: " + denied +
+	                 "\n(DATA\\DIRS.DAT is there, but may not be written by this user)\n"},
 	};
 	for (const auto &c : ro_cases) {
 		std::string ro = t / c.ro, what = c.ro + std::string(c.missing ? ", no entry file" : "");
@@ -868,7 +918,8 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 TEST_F(DirfeedRun, DriveLetters)
 {
 	put_file(t / "bbs/CONFIG.DAT", bytes_of(sample_config("C:\\BBS\\DATA\\", "Test BBS")));
-	std::vector<directoryrec> d = {make_dir("Sysop", "SYSOP", ""), make_dir("Uploads", "UPLOADS", "C:\\BBS\\FILES\\")};
+	std::vector<directoryrec> d = {make_dir("Sysop", "SYSOP", ""),
+	                               make_dir("Uploads", "UPLOADS", "C:\\BBS\\FILES\\")};
 	put_file(t / "dos/BBS/DATA/DIRS.DAT", records_of(d));
 	put_file(t / "dos/BBS/FILES/FILES.BBS", "new.zip fresh\n");
 	put_file(t / "dos/BBS/FILES/NEW.ZIP", "x");
@@ -999,7 +1050,8 @@ TEST_F(DirfeedRun, DamagedOrUnusableEntryFile)
 	             {32768, 40000, "DATA\\UPLOADS.DIR: bad entry count 32768.\n"},
 	             {65537, 1, "DATA\\UPLOADS.DIR: bad entry count 65537.\n"}};
 	for (const auto &c : cases) {
-		std::string old = dir_file(std::vector<uploadsrec>(c.records, make_upload("X       .Y  ", "d", 1, 1, "01/01/93")));
+		std::string old = dir_file(
+			std::vector<uploadsrec>(c.records, make_upload("X       .Y  ", "d", 1, 1, "01/01/93")));
 		std::memcpy(&old[offsetof(uploadsrec, numbytes)], &c.count, sizeof c.count);
 		put_file(dirpath(), old);
 		run_result r = run();
@@ -1045,8 +1097,9 @@ TEST_F(DirfeedRun, DirectoryFullAndHugeFiles)
 	                           "LAST    .ISO: 4194304k :fits\n"
 	                           "MORE    .ZIP:    1k :does not\n"
 	                           "Directory full: MORE    .ZIP not added.\n");
-	EXPECT_EQ(r.err, counted(1, 0, 0, 0, ", 1 too large, 1 not added: directory full") + "dirfeed: directory #1 now holds " +
-	                     std::to_string(max_dir_entries) + " files; its maxfiles is 500\n");
+	EXPECT_EQ(r.err, counted(1, 0, 0, 0, ", 1 too large, 1 not added: directory full") +
+	                         "dirfeed: directory #1 now holds " + std::to_string(max_dir_entries) +
+	                         " files; its maxfiles is 500\n");
 	EXPECT_EQ(r.status, 1);
 	std::string b = dir();
 	EXPECT_EQ(b.size(), (max_dir_entries + 1u) * uploadsrec_len);
@@ -1132,8 +1185,8 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 	// Limits from the old file's size on cut each insertion's write at
 	// another byte; 0 stops the first write of all.
 	std::vector<long long> limits = {0};
-	for (long long limit = static_cast<long long>(dir_file(old).size()); limit < static_cast<long long>(want.size());
-	     limit += 37)
+	for (long long limit = static_cast<long long>(dir_file(old).size());
+	     limit < static_cast<long long>(want.size()); limit += 37)
 		limits.push_back(limit);
 	for (long long limit : limits) {
 		put_file(dirpath(), dir_file(old));
@@ -1142,7 +1195,6 @@ TEST_F(DirfeedRun, InterruptedRunsLoseNothing)
 		check("limit " + std::to_string(limit), run({"1", "0"}, o));
 	}
 }
-
 
 // An interrupt while the run waits for more of the list: the lines handled
 // so far are kept, the run says how many it added and fails; a rerun adds
@@ -1168,8 +1220,8 @@ TEST_F(DirfeedRun, InterruptKeepsWhatWasAdded)
 		run_result r = run_fed({{"", 0, first}}, after_output(said, 100), o);
 		EXPECT_EQ(r.status, 1) << sig;
 		EXPECT_EQ(r.out, opening + said + "Interrupted: 4 entries added.\n") << sig;
-		EXPECT_EQ(names(), (std::vector<std::string>{"NEW3    .ZIP", "NEW2    .ZIP", "NEW1    .ZIP", "NEW0    .ZIP",
-		                                             "OLD     .ZIP"}))
+		EXPECT_EQ(names(), (std::vector<std::string>{"NEW3    .ZIP", "NEW2    .ZIP", "NEW1    .ZIP",
+		                                             "NEW0    .ZIP", "OLD     .ZIP"}))
 			<< sig;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
 		list(first + rest);
@@ -1277,12 +1329,14 @@ TEST_F(DirfeedRun, ControlBytesReachATerminalAsQuestionMarks)
 	put_file(t / "bbs/DATA/DIRS.DAT",
 	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
 	                                              make_dir("Up\x1b[5mloads", "UPLOADS", "FILES\\")}));
-	list("a.zip \x1b[2Jclear\ngone.zip \x07" "bell\x7f\tand a tab\n");
+	list("a.zip \x1b[2Jclear\ngone.zip \x07"
+	     "bell\x7f\tand a tab\n");
 	file("A.ZIP");
 	const std::string head = "\nUploading FILES.BBS for #1 - Up\x1b[5mloads\n\n";
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, head + "A       .ZIP:    1k :\x1b[2Jclear\nGONE    .ZIP: \x07" "bell\x7f\tand a tab\n");
+	EXPECT_EQ(r.out, head + "A       .ZIP:    1k :\x1b[2Jclear\nGONE    .ZIP: \x07"
+	                        "bell\x7f\tand a tab\n");
 	EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), "\x1b[2Jclear");
 #ifdef _WIN32
 	GTEST_SKIP() << "Windows has no pseudo-terminal to capture";
@@ -1325,7 +1379,7 @@ TEST_F(DirfeedRun, GroupCommitsOnALongRun)
 	for (const char *f : {"A.ZIP", "B.ZIP", "C.ZIP"})
 		file(f);
 	const std::string a = "A       .ZIP:    1k :one\n", b = "B       .ZIP:    1k :two\n",
-	                  c = "C       .ZIP:    1k :three\n";
+			  c = "C       .ZIP:    1k :three\n";
 	auto on_disk = [path = dirpath()](std::size_t n) {
 		return [path, n](const std::string &) {
 			std::string d = read_file(path);
@@ -1339,10 +1393,16 @@ TEST_F(DirfeedRun, GroupCommitsOnALongRun)
 		std::string out;
 		std::vector<std::string> kept;
 	} cases[] = {
-		{"HOSTTOOLS_COMMIT_MS=100", {{"", 0, "a.zip one\n"}, {a, 200, "b.zip two\n"}}, on_disk(2), opening + a + b,
-		 {"B       .ZIP", "A       .ZIP"}},
-		{"HOSTTOOLS_COMMIT_MS=3600000", {{"", 0, "a.zip one\n"}, {a, 0, "b.zip two\n"}, {b, 0, "c.zip three\n"}},
-		 after_output(c, 0), opening + a + b + c, {}},
+		{"HOSTTOOLS_COMMIT_MS=100",
+	         {{"", 0, "a.zip one\n"}, {a, 200, "b.zip two\n"}},
+	         on_disk(2),
+	         opening + a + b,
+	         {"B       .ZIP", "A       .ZIP"}},
+		{"HOSTTOOLS_COMMIT_MS=3600000",
+	         {{"", 0, "a.zip one\n"}, {a, 0, "b.zip two\n"}, {b, 0, "c.zip three\n"}},
+	         after_output(c, 0),
+	         opening + a + b + c,
+	         {}},
 	};
 	for (const auto &k : cases) {
 		put_file(dirpath(), dir_file({}));
@@ -1409,12 +1469,14 @@ TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
 		std::string out;
 		std::vector<std::string> kept;
 	} cases[] = {
-		{"HOSTTOOLS_COMMIT_MS=0", opening + said.substr(0, 3 * 28) + "Error writing DATA\\UPLOADS.DIR\n" +
-		                              "1 of the entries shown above were not added.\n",
-		 {"B       .ZIP", "A       .ZIP"}},
-		{"HOSTTOOLS_COMMIT_MS=1000", opening + said + "Error writing DATA\\UPLOADS.DIR\n" +
-		                                 "4 of the entries shown above were not added.\n",
-		 {}},
+		{"HOSTTOOLS_COMMIT_MS=0",
+	         opening + said.substr(0, 3 * 28) + "Error writing DATA\\UPLOADS.DIR\n" +
+	                 "1 of the entries shown above were not added.\n",
+	         {"B       .ZIP", "A       .ZIP"}},
+		{"HOSTTOOLS_COMMIT_MS=1000",
+	         opening + said + "Error writing DATA\\UPLOADS.DIR\n" +
+	                 "4 of the entries shown above were not added.\n",
+	         {}},
 	};
 	for (const auto &c : cases) {
 		put_file(dirpath(), dir_file({}));
@@ -1425,7 +1487,7 @@ TEST_F(DirfeedRun, FailedReplacementKeepsTheLastOne)
 		EXPECT_EQ(r.status, 1) << c.interval;
 		EXPECT_EQ(r.out, c.out) << c.interval;
 		EXPECT_EQ(r.err, std::string("dirfeed: DATA\\UPLOADS.DIR: ") + std::strerror(EFBIG) + "\n" +
-		                     counted(static_cast<int>(c.kept.size()), 0, 0, 0))
+		                         counted(static_cast<int>(c.kept.size()), 0, 0, 0))
 			<< c.interval;
 		EXPECT_EQ(names(), c.kept) << c.interval;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$"));
@@ -1445,7 +1507,7 @@ struct DirfeedFault : DirfeedRun {
 		file("B.ZIP", 20);
 	}
 	run_result faulty(const std::string &fault, std::string &failed, const std::string &setting = "",
-	               const std::vector<std::string> &args = {"1", "0"})
+	                  const std::vector<std::string> &args = {"1", "0"})
 	{
 		std::string log = t / "fault.log";
 		std::remove(log.c_str());
@@ -1470,7 +1532,7 @@ struct DirfeedFault : DirfeedRun {
 };
 
 static const std::string line_a = "A       .ZIP:    2k :first\n", line_old = "OLD     .ZIP already in directory.\n",
-                         line_b = "B       .ZIP:    1k :second\n";
+			 line_b = "B       .ZIP:    1k :second\n";
 
 // Each failure names its file on standard output and the system's reason
 // on standard error; a replacement that fails says how many of the entries
@@ -1479,44 +1541,52 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 {
 	const std::string all = opening + line_a + line_old + line_b;
 	const std::string lost1 = "1 of the entries shown above were not added.\n",
-	                  lost2 = "2 of the entries shown above were not added.\n";
+			  lost2 = "2 of the entries shown above were not added.\n";
 	const std::string dirs = "DATA\\DIRS.DAT", entries = "DATA\\UPLOADS.DIR", list = "FILES\\FILES.BBS";
 	struct {
 		const char *fault;
-		bool missing;              // the entry file does not exist before the run
-		bool each;                 // the file is replaced after every insertion
+		bool missing;   // the entry file does not exist before the run
+		bool each;      // the file is replaced after every insertion
 		std::string out;
-		std::string stored;        // the file the reason names
-		int kept;                  // new entries the entry file holds after it; -1: no entry file
-		int already = 0;           // lines found in the directory (for the closing count)
-		bool counted = true;       // the run read its list, and counts on standard error
+		std::string stored;    // the file the reason names
+		int kept;              // new entries the entry file holds after it; -1: no entry file
+		int already = 0;       // lines found in the directory (for the closing count)
+		bool counted = true;   // the run read its list, and counts on standard error
 		const char *charset = nullptr;
 	} cases[] = {
 		{"read:CONFIG.DAT", false, false, "Error reading CONFIG.DAT\n", "CONFIG.DAT", 0, 0, false},
 		{"read:DIRS.DAT", false, false, "Error reading DATA\\DIRS.DAT\n", dirs, 0, 0, false},
 		{"read:UPLOADS.DIR", false, false, opening + "Error reading DATA\\UPLOADS.DIR\n", entries, 0, 0, false},
 		// A list that is a file is read whole first; one read as it comes
-		// keeps the lines before the failed read.
+	        // keeps the lines before the failed read.
 		{"read:FILES.BBS", false, false, opening + "Error reading FILES\\FILES.BBS\n", list, 0},
-		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", list, 1, 0, true,
-		 "cp437"},
-		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
-		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
-		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
+		{"read:FILES.BBS:2", false, false, opening + line_a + "Error reading FILES\\FILES.BBS\n", list, 1, 0,
+	         true, "cp437"},
+		{"write:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0,
+	         1},
+		{"sync:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0,
+	         1},
+		{"close:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0,
+	         1},
 		{"rename:UPLOADS.DIR", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
 		{"write:UPLOADS.DIR.$$$", false, true, opening + line_a + "Error writing DATA\\UPLOADS.DIR\n" + lost1,
-		 entries, 0},
+	         entries, 0},
 		{"rename:UPLOADS.DIR:2", false, true, all + "Error writing DATA\\UPLOADS.DIR\n" + lost1, entries, 1, 1},
 		// A new entry file's first header goes in as every replacement does.
-		{"write:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
-		{"sync:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
-		{"close:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
-		{"rename:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0, false},
+		{"write:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0,
+	         false},
+		{"sync:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0,
+	         false},
+		{"close:UPLOADS.DIR.$$$", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0,
+	         false},
+		{"rename:UPLOADS.DIR", true, false, opening + "Error writing DATA\\UPLOADS.DIR\n", entries, -1, 0,
+	         false},
 		// Opening and creating fail as reading and writing do.
-		{"open:CONFIG.DAT", false, false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n", "CONFIG.DAT", 0, 0,
-		 false},
+		{"open:CONFIG.DAT", false, false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n",
+	         "CONFIG.DAT", 0, 0, false},
 		{"open:UPLOADS.DIR", false, false, opening + "Cannot open DATA\\UPLOADS.DIR\n", entries, 0, 0, false},
-		{"create:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0, 1},
+		{"create:UPLOADS.DIR.$$$", false, false, all + "Error writing DATA\\UPLOADS.DIR\n" + lost2, entries, 0,
+	         1},
 	};
 	ASSERT_EQ(run().status, 0);
 	std::string full = dir();
@@ -1532,7 +1602,7 @@ TEST_F(DirfeedFault, EveryReadAndWriteFailureIsReported)
 		EXPECT_NE(failed, "") << c.fault << ": the call was never made";
 		EXPECT_EQ(r.out, c.out) << c.fault;
 		EXPECT_EQ(r.err, "dirfeed: " + c.stored + ": " + std::strerror(EIO) + "\n" +
-		                     (c.counted ? counted(std::max(c.kept, 0), c.already, 0, 0) : ""))
+		                         (c.counted ? counted(std::max(c.kept, 0), c.already, 0, 0) : ""))
 			<< c.fault;
 		EXPECT_EQ(r.status, 1) << c.fault;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << c.fault;
@@ -1553,48 +1623,49 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 	std::vector<std::string> others = {read_file(t / "bbs/CONFIG.DAT"), read_file(t / "bbs/DATA/DIRS.DAT"),
 	                                   read_file(t / "bbs/FILES/FILES.BBS")};
 	for (const char *interval : {"HOSTTOOLS_COMMIT_MS=1000", "HOSTTOOLS_COMMIT_MS=0"}) {
-	int n = 1;
-	for (;; n++) {
-		ASSERT_LT(n, 500) << "the log never came back empty";
-		put_file(dirpath(), dir_file(old));
-		std::string failed;
-		run_result r = faulty(std::to_string(n), failed, interval);
-		if (failed.empty()) {
-			EXPECT_EQ(r.status, 0);
-			EXPECT_EQ(timeless(dir()), timeless(full));
-			break;
-		}
-		std::string what = std::string(interval) + ", call " + std::to_string(n) + ": " + failed;
-		if (failed.rfind("console ", 0) == 0) {
-			// The console is no part of the job: the run goes on, and says so at its end.
-			EXPECT_EQ(r.status, 0) << what;
-			EXPECT_EQ(timeless(dir()), timeless(full)) << what;
-			EXPECT_EQ(r.err, counted(2, 1, 0, 0) +
-			                     "dirfeed: standard output could not be written (Input/output error); the run went on\n")
+		int n = 1;
+		for (;; n++) {
+			ASSERT_LT(n, 500) << "the log never came back empty";
+			put_file(dirpath(), dir_file(old));
+			std::string failed;
+			run_result r = faulty(std::to_string(n), failed, interval);
+			if (failed.empty()) {
+				EXPECT_EQ(r.status, 0);
+				EXPECT_EQ(timeless(dir()), timeless(full));
+				break;
+			}
+			std::string what = std::string(interval) + ", call " + std::to_string(n) + ": " + failed;
+			if (failed.rfind("console ", 0) == 0) {
+				// The console is no part of the job: the run goes on, and says so at its end.
+				EXPECT_EQ(r.status, 0) << what;
+				EXPECT_EQ(timeless(dir()), timeless(full)) << what;
+				EXPECT_EQ(r.err, counted(2, 1, 0, 0) + "dirfeed: standard output could not be written "
+				                                       "(Input/output error); the run went on\n")
+					<< what;
+				continue;
+			}
+			std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
+			name = name.substr(0, name.find_first_of("\r\n"));
+			// A listed file that cannot be measured, or whose folder cannot be
+			// opened or listed, is passed over as a missing one.
+			bool passed_over = failed.starts_with("stat ") || name.ends_with("/");
+			EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
+			name = name.substr(name.find_last_of("/\\") + 1);
+			name = name.substr(0, name.find(".$$$"));
+			EXPECT_TRUE(passed_over || r.out.find(name) != std::string::npos) << what << r.out;
+			std::string got = timeless(dir());
+			bool known = passed_over;
+			for (std::size_t k = 0; k <= 2; k++)
+				known = known || got == after_lines(full, k);
+			EXPECT_TRUE(known) << what;
+			EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << what;
+			EXPECT_EQ((std::vector<std::string>{read_file(t / "bbs/CONFIG.DAT"),
+			                                    read_file(t / "bbs/DATA/DIRS.DAT"),
+			                                    read_file(t / "bbs/FILES/FILES.BBS")}),
+			          others)
 				<< what;
-			continue;
 		}
-		std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
-		name = name.substr(0, name.find_first_of("\r\n"));
-		// A listed file that cannot be measured, or whose folder cannot be
-		// opened or listed, is passed over as a missing one.
-		bool passed_over = failed.starts_with("stat ") || name.ends_with("/");
-		EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
-		name = name.substr(name.find_last_of("/\\") + 1);
-		name = name.substr(0, name.find(".$$$"));
-		EXPECT_TRUE(passed_over || r.out.find(name) != std::string::npos) << what << r.out;
-		std::string got = timeless(dir());
-		bool known = passed_over;
-		for (std::size_t k = 0; k <= 2; k++)
-			known = known || got == after_lines(full, k);
-		EXPECT_TRUE(known) << what;
-		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << what;
-		EXPECT_EQ((std::vector<std::string>{read_file(t / "bbs/CONFIG.DAT"), read_file(t / "bbs/DATA/DIRS.DAT"),
-		                                    read_file(t / "bbs/FILES/FILES.BBS")}),
-		          others)
-			<< what;
-	}
-	EXPECT_GT(n, 10);   // the walk went through the run, not around it
+		EXPECT_GT(n, 10);   // the walk went through the run, not around it
 	}
 }
 

@@ -23,8 +23,8 @@ bool box_char(unsigned char c)
 // Greek letters and the Cyrillic code pages their letters.
 bool letter_or_digit(unsigned char c)
 {
-	return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-	       (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
+	return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x80 && c <= 0xAF) ||
+	       (c >= 0xE0 && c <= 0xEF);
 }
 
 // What frames a line of text: blanks, rule characters, and CP437's signs
@@ -78,7 +78,7 @@ std::size_t escape_length(std::string_view s)
 	return i < s.size() && s[i] >= 0x40 && s[i] <= 0x7E ? i + 1 : 0;
 }
 
-} // namespace
+}   // namespace
 
 std::string diz_description(std::string_view member)
 {
@@ -215,7 +215,7 @@ std::string member_description(archive *a, archive_entry *e)
 	return diz_description(data);
 }
 
-} // namespace
+}   // namespace
 
 std::string archive_description(std::FILE *f)
 {

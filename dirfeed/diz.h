@@ -15,8 +15,8 @@
 #include <string_view>
 
 enum {
-	diz_member_max = 65536,  // bytes of a member that are looked at
-	diz_field = 58,          // the longest description an entry holds
+	diz_member_max = 65536,   // bytes of a member that are looked at
+	diz_field = 58,           // the longest description an entry holds
 };
 
 // The description that a FILE_ID.DIZ or DESC.SDI of these bytes gives, in

@@ -33,35 +33,39 @@ TEST(DizDescription, Rule)
 		// Lines join with one blank up to the one that would pass 58.
 		{"First line\r\nsecond line\nthird\rfourth", "First line second line third fourth"},
 		{"Twenty-nine characters, long.\r\nTwenty-eight characters long\r\nmore",
-		 "Twenty-nine characters, long. Twenty-eight characters long"},
+	         "Twenty-nine characters, long. Twenty-eight characters long"},
 		{"Twenty-nine characters, long.\r\nTwenty-nine characters, long!\r\nx",
-		 "Twenty-nine characters, long."},
+	         "Twenty-nine characters, long."},
 		// A first line too long keeps its leading words; a first word too
-		// long is cut.
+	        // long is cut.
 		{"The quick brown fox jumps over the lazy dog and runs far away into the woods\r\nnext",
-		 "The quick brown fox jumps over the lazy dog and runs far"},
+	         "The quick brown fox jumps over the lazy dog and runs far"},
 		{std::string(70, 'x') + "\r\n", std::string(58, 'x')},
 		{std::string(58, 'y') + " z\r\n", std::string(58, 'y')},
 		// ANSI colours and other control bytes go; tab is a blank.
 		{"\x1b[1;33;40mColour\x1b[0m ful\x07!\r\n", "Colour ful!"},
 		{"a\tb\x1b[2J\x1b[=7h c\x7f\r\n", "a b c"},
-		{"\x1b" "x lone escape\r\n", "x lone escape"},
+		{"\x1b"
+	         "x lone escape\r\n",
+	         "x lone escape"},
 		{"\x1b[31\ncut escape\r\n", "[31 cut escape"},
 		// Art, frames and rules are not text.
 		{"\xdb\xdb\xdb\xdb\xdb\xdb\r\n"
-		 "\xb0\xb1\xb2 THE GAME \xb2\xb1\xb0\r\n"
-		 "\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb\r\n"
-		 "\xba Ab \xdb\xdb\xdb\xdb\xba\r\n"
-		 "\xba Version 1.0 \xba\r\n"
-		 "-=*  A shooter  *=-\r\n"
-		 "|| ~~ \xfe Registered \xf0 ~~ ||\r\n",
-		 "THE GAME Version 1.0 A shooter Registered"},
+	         "\xb0\xb1\xb2 THE GAME \xb2\xb1\xb0\r\n"
+	         "\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb\r\n"
+	         "\xba Ab \xdb\xdb\xdb\xdb\xba\r\n"
+	         "\xba Version 1.0 \xba\r\n"
+	         "-=*  A shooter  *=-\r\n"
+	         "|| ~~ \xfe Registered \xf0 ~~ ||\r\n",
+	         "THE GAME Version 1.0 A shooter Registered"},
 		{"==============\r\n****\r\n\xfe\xfe\xfe\r\n", ""},
 		{"\x80\x81\x82 \xe0\xe1\r\n", "\x80\x81\x82 \xe0\xe1"},
 		// Inner blank runs become one blank, box characters blanks.
 		{"Spread    \xb3   out\r\n", "Spread out"},
 		// A Ctrl-Z ends the member.
-		{"Before\r\n\x1a" "After\r\n", "Before"},
+		{"Before\r\n\x1a"
+	         "After\r\n",
+	         "Before"},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(diz_description(c.member), c.desc) << c.member;
@@ -189,4 +193,4 @@ TEST_F(DizArchive, SelfExtractingZip)
 	EXPECT_EQ(desc(stub + zip, "SETUP.EXE"), "Unpacks itself");
 }
 
-} // namespace
+}   // namespace

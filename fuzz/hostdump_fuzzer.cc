@@ -42,7 +42,7 @@ int run(std::vector<std::string> args)
 	return hostdump_main(static_cast<int>(args.size()), argv.data());
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

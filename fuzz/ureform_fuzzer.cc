@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		long long reclen = ur.syscfg.qscn_len;
 		long long users = un / (cfg.userreclen == 700 ? 700 : userrec_len);
 		if (length_of("DATA/USER.LST") != users * static_cast<long long>(userrec_len) ||
-		    length_of("DATA/USER.QSC") != users * reclen || length_of("DATA/USER.OLD") != static_cast<long long>(un))
+		    length_of("DATA/USER.QSC") != users * reclen ||
+		    length_of("DATA/USER.OLD") != static_cast<long long>(un))
 			std::abort();
 	}
 	return 0;

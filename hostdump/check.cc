@@ -20,8 +20,8 @@ void check_file(host_file &h)
 		problem(std::to_string(h.length) + " bytes, shorter than one whole configrec (" +
 		        std::to_string(configrec_len) + " bytes)");
 	if (h.kind == host_kind::qsc && h.trailing)
-		problem(std::to_string(h.length) + " bytes, not a whole number of " +
-		        std::to_string(h.reclen) + "-byte records");
+		problem(std::to_string(h.length) + " bytes, not a whole number of " + std::to_string(h.reclen) +
+		        "-byte records");
 	else
 		trailing_note(h);
 	long long first = st.first, last = std::min(st.last, h.records - 1);

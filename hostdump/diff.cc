@@ -16,7 +16,7 @@ namespace {
 // A value of FILE and the value of OTHER it is compared with.
 struct leaf_pair {
 	leaf a, b;
-	bool text_only;              // texts of two layouts: compared up to the NUL
+	bool text_only;   // texts of two layouts: compared up to the NUL
 };
 
 std::string join(const std::vector<std::string> &v)
@@ -35,16 +35,15 @@ bool same_shape(const field_info &a, const field_info &b)
 
 // Pairs the fields of a and b by name; what has no partner, or no partner
 // of its size, is listed once.
-std::vector<leaf_pair> pair_fields(const host_file &a, const std::vector<const field_info *> &fa,
-                                   const host_file &b, const std::vector<const field_info *> &fb)
+std::vector<leaf_pair> pair_fields(const host_file &a, const std::vector<const field_info *> &fa, const host_file &b,
+                                   const std::vector<const field_info *> &fb)
 {
 	std::vector<leaf_pair> pairs;
 	std::vector<std::string> only_a, only_b, resized;
 	bool across = a.layout->name != std::string_view(b.layout->name);
 	for (const field_info *f : fa) {
-		auto g = std::find_if(fb.begin(), fb.end(), [&](const field_info *x) {
-			return std::string_view(x->name) == f->name;
-		});
+		auto g = std::find_if(fb.begin(), fb.end(),
+		                      [&](const field_info *x) { return std::string_view(x->name) == f->name; });
 		if (g == fb.end()) {
 			only_a.push_back(f->name);
 			continue;
@@ -94,8 +93,8 @@ std::string shown(const unsigned char *p, const leaf &l, bool all)
 
 // Compares one record of each file, printing a line per differing value
 // after label ("record 12 " or "entry \"X\" changed "); the number of them.
-long long diff_record(const std::vector<leaf_pair> &pairs, const unsigned char *ra,
-                      const unsigned char *rb, const std::string &label)
+long long diff_record(const std::vector<leaf_pair> &pairs, const unsigned char *ra, const unsigned char *rb,
+                      const std::string &label)
 {
 	long long n = 0;
 	for (const leaf_pair &p : pairs) {
@@ -126,8 +125,7 @@ bool load_entries(host_file &h, std::vector<unsigned char> &out, long long &n)
 }
 
 // The headers of two .DIR files, compared as headers; false on trouble.
-bool diff_header(host_file &a, host_file &b, const std::vector<leaf_pair> &pairs, long long &records,
-                 long long &fields)
+bool diff_header(host_file &a, host_file &b, const std::vector<leaf_pair> &pairs, long long &records, long long &fields)
 {
 	if (a.records > 0 && b.records > 0) {
 		if (!read_rec(a, 0, true) || !read_rec(b, 0, true))
@@ -197,7 +195,7 @@ void diff_dir(host_file &a, host_file &b, long long &records, long long &fields)
 		}
 }
 
-} // namespace
+}   // namespace
 
 void diff_files(host_file &a, host_file &b)
 {
@@ -208,8 +206,8 @@ void diff_files(host_file &a, host_file &b)
 	bool users = a.kind == host_kind::users && b.kind == host_kind::users;
 	if (a.kind != b.kind && !users) {
 		flush_out();
-		keep_status(fail(hostdump_trouble, "%s and %s: not files of one type\n", a.name.c_str(),
-		           b.name.c_str()));
+		keep_status(
+			fail(hostdump_trouble, "%s and %s: not files of one type\n", a.name.c_str(), b.name.c_str()));
 		return;
 	}
 	long long records = 0, fields = 0;

@@ -24,32 +24,32 @@ struct leaf {
 
 // A host file opened for reading, and what is known of its records.
 struct host_file {
-	std::string name;            // as given, for every message
+	std::string name;   // as given, for every message
 	host_kind kind = host_kind::none;
 	const record_layout *layout = nullptr;
-	std::vector<field_info> qsc_fields;  // USER.QSC: its four parts
+	std::vector<field_info> qsc_fields;   // USER.QSC: its four parts
 	record_layout qsc_layout{};
-	long reclen = 0;             // bytes of one record in the file
+	long reclen = 0;   // bytes of one record in the file
 	long long length = 0;
-	long long records = 0;       // whole records; CONFIG.DAT: 1 unless empty
-	long long trailing = 0;      // bytes after the last whole record
-	uint32_t count = 0;          // a .DIR file: its header's numbytes
-	std::string assumed;         // the first line: what was taken, and why
-	std::vector<char> iobuf;     // the stream's buffer, which outlives f
+	long long records = 0;     // whole records; CONFIG.DAT: 1 unless empty
+	long long trailing = 0;    // bytes after the last whole record
+	uint32_t count = 0;        // a .DIR file: its header's numbytes
+	std::string assumed;       // the first line: what was taken, and why
+	std::vector<char> iobuf;   // the stream's buffer, which outlives f
 	file_ptr f;
-	std::vector<unsigned char> rec;  // the record just read (layout size)
+	std::vector<unsigned char> rec;   // the record just read (layout size)
 };
 
 struct hostdump_state {
 	std::string layout, other_layout, config, type, other;
-	long subs = 0, dirs = 0;     // 0: from CONFIG.DAT
+	long subs = 0, dirs = 0;   // 0: from CONFIG.DAT
 	long long first = 0, last = LLONG_MAX;
-	bool one_record = false;     // --record: first (== last) must be there
+	bool one_record = false;   // --record: first (== last) must be there
 	std::vector<std::string> fields;
 	bool all = false, json = false, check = false, diff = false;
-	std::string out;             // output not yet written
-	int write_err = 0;           // errno of a failed write of the output;
-	                             // from then on nothing more is written
+	std::string out;     // output not yet written
+	int write_err = 0;   // errno of a failed write of the output;
+	                     // from then on nothing more is written
 	int status = hostdump_ok;
 };
 

@@ -34,7 +34,6 @@ struct json_plan {
 	std::string tail;
 };
 
-
 enum : long long { four_gib = 4LL << 30 };
 
 // ---- The command line --------------------------------------------------------
@@ -54,8 +53,8 @@ long long number(const std::string &v)
 bool range_ok(const std::string &v)
 {
 	std::size_t dash = v.find('-');
-	return dash != std::string::npos && digits_ok(v.substr(0, dash)) &&
-	       digits_ok(v.substr(dash + 1)) && number(v.substr(0, dash)) <= number(v.substr(dash + 1));
+	return dash != std::string::npos && digits_ok(v.substr(0, dash)) && digits_ok(v.substr(dash + 1)) &&
+	       number(v.substr(0, dash)) <= number(v.substr(dash + 1));
 }
 
 bool count_ok(const std::string &v)
@@ -81,8 +80,7 @@ const cmd_option options[] = {
 	{"config", 0, "PATH", "the CONFIG.DAT for userreclen and USER.QSC's geometry"},
 	{"subs", 0, "S", "USER.QSC: S message bases", false, count_ok},
 	{"dirs", 0, "D", "USER.QSC: D file directories", false, count_ok},
-	{"type", 't', "NAME", "read FILE as the file NAME (DIRS.DAT, X.DIR...)", false,
-	 type_ok},
+	{"type", 't', "NAME", "read FILE as the file NAME (DIRS.DAT, X.DIR...)", false, type_ok},
 	{"record", 'r', "N", "only record N", false, digits_ok},
 	{"records", 0, "A-B", "only records A to B", false, range_ok},
 	{"field", 'f', "NAME", "only field NAME (repeatable)", true},
@@ -92,13 +90,28 @@ const cmd_option options[] = {
 	{"check", 0, nullptr, "report the damage the tools would meet"},
 };
 enum {
-	opt_layout, opt_other_layout, opt_config, opt_subs, opt_dirs, opt_type, opt_record,
-	opt_records, opt_field, opt_all, opt_json, opt_diff, opt_check, opt_count,
+	opt_layout,
+	opt_other_layout,
+	opt_config,
+	opt_subs,
+	opt_dirs,
+	opt_type,
+	opt_record,
+	opt_records,
+	opt_field,
+	opt_all,
+	opt_json,
+	opt_diff,
+	opt_check,
+	opt_count,
 };
 static_assert(std::size(options) == opt_count);
 
 const cmd_tool tool = {
-	"hostdump", options, true, hostdump_trouble,
+	"hostdump",
+	options,
+	true,
+	hostdump_trouble,
 	"Usage: hostdump [options] FILE...\n"
 	"       hostdump --diff OTHER [options] FILE\n"
 	"       hostdump --check [options] FILE...\n"
@@ -154,9 +167,8 @@ host_kind kind_of(const std::string &name)
 		const char *name;
 		host_kind kind;
 	} const names[] = {
-		{"CONFIG.DAT", host_kind::config}, {"SUBS.DAT", host_kind::subs},
-		{"DIRS.DAT", host_kind::dirs},     {"QSCAN.LST", host_kind::qscan},
-		{"USER.QSC", host_kind::qsc},      {"USER.LST", host_kind::users},
+		{"CONFIG.DAT", host_kind::config}, {"SUBS.DAT", host_kind::subs},  {"DIRS.DAT", host_kind::dirs},
+		{"QSCAN.LST", host_kind::qscan},   {"USER.QSC", host_kind::qsc},   {"USER.LST", host_kind::users},
 		{"USER.OLD", host_kind::users},    {"USER.NEW", host_kind::users},
 	};
 	for (const auto &k : names)
@@ -243,8 +255,8 @@ bool type_users(host_file &h, const std::string &layout, const std::string &type
 	} else {
 		lenwhy = "no CONFIG.DAT found";
 	}
-	h.assumed = h.name + ": " + h.layout->name + " (layout " + name + ", " + why + "), " +
-	            number_text(h.reclen) + "-byte records (" + lenwhy + ")";
+	h.assumed = h.name + ": " + h.layout->name + " (layout " + name + ", " + why + "), " + number_text(h.reclen) +
+	            "-byte records (" + lenwhy + ")";
 	return true;
 }
 
@@ -274,14 +286,13 @@ bool type_qsc(host_file &h)
 	h.qsc_layout = {"qsc", static_cast<std::size_t>(h.reclen), h.qsc_fields};
 	h.layout = &h.qsc_layout;
 	std::string why = st.subs && st.dirs ? "as given" : "from " + cfgpath;
-	h.assumed = h.name + ": qsc, " + number_text(h.reclen) + "-byte records (" +
-	            number_text(subs) + " subs and " + number_text(dirs) + " dirs, " + why + ")";
+	h.assumed = h.name + ": qsc, " + number_text(h.reclen) + "-byte records (" + number_text(subs) + " subs and " +
+	            number_text(dirs) + " dirs, " + why + ")";
 	return true;
 }
 
 // Opens name as a host file; false (reported) when it will not do.
-bool open_host(host_file &h, const std::string &name, const std::string &type,
-               const std::string &layout)
+bool open_host(host_file &h, const std::string &name, const std::string &type, const std::string &layout)
 {
 	h.name = name;
 	std::string disk = host_find(name);
@@ -295,8 +306,8 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 		return trouble("Couldn't open '%s'\n", name, errno);
 	if (h.length >= four_gib) {
 		flush_out();
-		keep_status(fail(hostdump_trouble, "%s: %lld bytes; no host file reaches 4 GiB\n", name.c_str(),
-		           h.length));
+		keep_status(
+			fail(hostdump_trouble, "%s: %lld bytes; no host file reaches 4 GiB\n", name.c_str(), h.length));
 		return false;
 	}
 	std::string type_name = type.empty() ? name : type;
@@ -348,8 +359,7 @@ bool open_host(host_file &h, const std::string &name, const std::string &type,
 
 // ---- Showing -----------------------------------------------------------------------
 
-void json_value(json_plan &p, std::string &pending, const field_info &f, std::size_t base,
-                render_style style);
+void json_value(json_plan &p, std::string &pending, const field_info &f, std::size_t base, render_style style);
 
 void json_field(json_plan &p, std::string &pending, const field_info &f, std::size_t base, bool first)
 {
@@ -366,8 +376,7 @@ void json_field(json_plan &p, std::string &pending, const field_info &f, std::si
 	}
 }
 
-void json_value(json_plan &p, std::string &pending, const field_info &f, std::size_t base,
-                render_style style)
+void json_value(json_plan &p, std::string &pending, const field_info &f, std::size_t base, render_style style)
 {
 	std::size_t at = base + f.offset;
 	auto one = [&](std::size_t off) {
@@ -450,8 +459,8 @@ std::vector<std::string> people_prefixes(const std::vector<leaf> &leaves)
 	return out;
 }
 
-void show_people(const std::vector<leaf> &leaves, const std::vector<std::string> &prefix,
-                 const host_file &h, long long r, const char *what)
+void show_people(const std::vector<leaf> &leaves, const std::vector<std::string> &prefix, const host_file &h,
+                 long long r, const char *what)
 {
 	st.out += "record ";
 	st.out += std::to_string(r);
@@ -543,7 +552,7 @@ const char *take_options(const cmd_result &r)
 	return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 // ---- What the parts of the run share ---------------------------------------------
 
@@ -580,8 +589,8 @@ bool record_there(const host_file &h)
 	if (!st.one_record || st.first < h.records)
 		return true;
 	flush_out();
-	keep_status(fail(hostdump_trouble, "%s: no record %lld (the file has %lld records)\n", h.name.c_str(),
-	                 st.first, h.records));
+	keep_status(fail(hostdump_trouble, "%s: no record %lld (the file has %lld records)\n", h.name.c_str(), st.first,
+	                 h.records));
 	return false;
 }
 
@@ -638,9 +647,8 @@ static bool shown_in(const record_layout &l, const std::string &name)
 
 bool leaf_wanted(const std::string &path)
 {
-	return st.fields.empty() || std::any_of(st.fields.begin(), st.fields.end(), [&](const std::string &n) {
-		       return stands_for(n, path);
-	       });
+	return st.fields.empty() || std::any_of(st.fields.begin(), st.fields.end(),
+	                                        [&](const std::string &n) { return stands_for(n, path); });
 }
 
 bool whole_field(const field_info &f)
@@ -655,14 +663,13 @@ bool selected(const host_file &h, const record_layout &l, std::vector<const fiel
 		if (&l != &header_layout() && !shown_in(l, name)) {
 			flush_out();
 			keep_status(fail(hostdump_trouble, "%s: no field '%s' in a %s record\n", h.name.c_str(),
-			           name.c_str(), l.name));
+			                 name.c_str(), l.name));
 			return false;
 		}
 	for (const field_info &f : l.fields)
 		if (f.offset < static_cast<std::size_t>(h.reclen) &&
-		    (st.fields.empty() || std::any_of(st.fields.begin(), st.fields.end(), [&](const std::string &n) {
-			     return stands_for(f.name, n);
-		     })))
+		    (st.fields.empty() || std::any_of(st.fields.begin(), st.fields.end(),
+		                                      [&](const std::string &n) { return stands_for(f.name, n); })))
 			out.push_back(&f);
 	return true;
 }
@@ -705,8 +712,8 @@ void show_heading(const host_file &h)
 		st.out += ",\"rectype\":";
 		append_json_string(st.out, h.layout->name);
 		st.out += ",\"record_length\":" + std::to_string(h.reclen) +
-		          ",\"records\":" + std::to_string(h.records) +
-		          ",\"trailing\":" + std::to_string(h.trailing) + ",\"assumed\":";
+		          ",\"records\":" + std::to_string(h.records) + ",\"trailing\":" + std::to_string(h.trailing) +
+		          ",\"assumed\":";
 		append_json_string(st.out, h.assumed);
 		st.out += "}\n";
 		return;
@@ -732,8 +739,9 @@ static int hostdump_go(const cmd_result &r)
 		return cmd_refuse(tool, fault);
 	if (st.diff) {
 		host_file a, b;
-		std::string other_type = kind_of(st.other) == host_kind::none ? (st.type.empty() ? r.operands[0] : st.type)
-		                                                              : "";
+		std::string other_type = kind_of(st.other) == host_kind::none
+		                                 ? (st.type.empty() ? r.operands[0] : st.type)
+		                                 : "";
 		if (open_host(a, r.operands[0], st.type, st.layout) &&
 		    open_host(b, st.other, other_type, st.other_layout))
 			diff_files(a, b);

@@ -19,24 +19,23 @@
 #include <string_view>
 
 enum {
-	hostdump_ok = 0,             // shown; equal; no damage
-	hostdump_differ = 1,         // --diff: the files differ; --check: damage
-	hostdump_trouble = 2,        // a bad command line, a file that won't do
+	hostdump_ok = 0,        // shown; equal; no damage
+	hostdump_differ = 1,    // --diff: the files differ; --check: damage
+	hostdump_trouble = 2,   // a bad command line, a file that won't do
 };
 
 // ---- Rendering one value (render.cc) -------------------------------------
 
 enum class render_style {
-	people,                      // "name = value" lines
-	json,                        // a JSON value
-	hex,                         // the field's bytes as a JSON hex string
+	people,   // "name = value" lines
+	json,     // a JSON value
+	hex,      // the field's bytes as a JSON hex string
 };
 
 // Appends the value of a field of kind k (not array or record) held in the
 // n bytes at p. With all, a text shown for people is followed by the bytes
 // behind its NUL.
-void render_value(std::string &out, const unsigned char *p, std::size_t n, field_kind k,
-                  render_style style, bool all);
+void render_value(std::string &out, const unsigned char *p, std::size_t n, field_kind k, render_style style, bool all);
 
 // The UTF-8 form of the character that a CP437 byte stands for.
 std::string_view cp437_utf8(unsigned char c);

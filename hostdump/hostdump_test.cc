@@ -42,7 +42,7 @@ std::string le32(uint32_t v)
 	return hex_bytes({v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF, v >> 24});
 }
 
-} // namespace
+}   // namespace
 
 TEST(HostdumpRender, EveryKindInEveryStyle)
 {
@@ -93,8 +93,8 @@ TEST(HostdumpRender, EveryKindInEveryStyle)
 	};
 	for (const auto &c : cases) {
 		std::string out = "x";
-		render_value(out, reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size(),
-		             c.kind, c.style, c.all);
+		render_value(out, reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size(), c.kind,
+		             c.style, c.all);
 		EXPECT_EQ(out, std::string("x") + c.shown) << c.shown;
 	}
 }
@@ -148,7 +148,7 @@ std::string dir_of(const std::vector<std::string> &entries, uint32_t count, uint
 {
 	uploadsrec h;
 	std::memset(&h, 0, sizeof h);
-	std::memset(h.filename, 'H', sizeof h.filename);  // header texts mean nothing
+	std::memset(h.filename, 'H', sizeof h.filename);   // header texts mean nothing
 	h.numbytes = count;
 	h.daten = time;
 	std::string s = bytes_of(h);
@@ -161,11 +161,10 @@ std::string dir_of(const std::vector<std::string> &entries, uint32_t count, uint
 // word, two directory words, one bit word and three pointers.
 std::string qsc_record()
 {
-	return le32(999) + le32(0xFFFFFFFFu) + le32(0x000000FFu) + le32(0x80000005u) + le32(11) +
-	       le32(22) + le32(33);
+	return le32(999) + le32(0xFFFFFFFFu) + le32(0x000000FFu) + le32(0x80000005u) + le32(11) + le32(22) + le32(33);
 }
 
-} // namespace
+}   // namespace
 
 // One record of every type, each field holding a value of its own: the
 // whole output, byte for byte, against the files in golden/.
@@ -216,13 +215,14 @@ TEST_F(HostdumpRun, TextsAndFloatsAsTheBytesHoldThem)
 	                           3, 0));
 	struct {
 		std::vector<std::string> args;
-		const char *line;  // the description's line
+		const char *line;   // the description's line
 	} cases[] = {
-		{{"--record", "1"}, "  description = \"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\" (no NUL)"},
+		{{"--record", "1"},
+	         "  description = \"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\" (no NUL)"},
 		{{"--record", "2"}, "  description = \"SHORT\""},
 		{{"--record", "2", "--all"},
-		 "  description = \"SHORT\" after NUL: 6a 75 6e 6b 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-		 "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+	         "  description = \"SHORT\" after NUL: 6a 75 6e 6b 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+	         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
 		{{"--record", "3"}, "  description = \"╔══╗ ░▒▓█ Café \\x01\\x1b[0m \\\"q\\\"\""},
 	};
 	for (const auto &c : cases) {
@@ -242,17 +242,19 @@ TEST_F(HostdumpRun, TextsAndFloatsAsTheBytesHoldThem)
 	std::memcpy(&u.dload_ratio, "\x00\x00\x80\xff", 4);
 	std::memcpy(&u.post_ratio, "\x00\x00\x20\x40", 4);
 	put("DATA/USER.LST", bytes_of(u));
-	run_result r = run({"DATA/USER.LST", "--layout", "new1", "-f", "gold", "-f", "dload_ratio", "-f",
-	                    "post_ratio"});
+	run_result r = run(
+		{"DATA/USER.LST", "--layout", "new1", "-f", "gold", "-f", "dload_ratio", "-f", "post_ratio"});
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, "DATA/USER.LST: userrec (layout new1, as given), 917-byte records (no CONFIG.DAT found), 1 record\n"
-	                 "record 0 (917 bytes)\n"
-	                 "  gold = nan (01 00 80 7f)\n"
-	                 "  dload_ratio = -inf (00 00 80 ff)\n"
-	                 "  post_ratio = 2.5 (00 00 20 40)\n");
+	EXPECT_EQ(r.out,
+	          "DATA/USER.LST: userrec (layout new1, as given), 917-byte records (no CONFIG.DAT found), 1 record\n"
+	          "record 0 (917 bytes)\n"
+	          "  gold = nan (01 00 80 7f)\n"
+	          "  dload_ratio = -inf (00 00 80 ff)\n"
+	          "  post_ratio = 2.5 (00 00 20 40)\n");
 	r = run({"--json", "DATA/USER.LST", "--layout", "new1", "-f", "gold", "-f", "post_ratio"});
-	EXPECT_EQ(lines_of(r.out).at(1), "{\"record\":0,\"rectype\":\"userrec\",\"gold\":null,\"gold_bytes\":\"0100807f\","
-	                                 "\"post_ratio\":2.5,\"post_ratio_bytes\":\"00002040\"}");
+	EXPECT_EQ(lines_of(r.out).at(1),
+	          "{\"record\":0,\"rectype\":\"userrec\",\"gold\":null,\"gold_bytes\":\"0100807f\","
+	          "\"post_ratio\":2.5,\"post_ratio_bytes\":\"00002040\"}");
 	EXPECT_EQ(read_file(t / "DATA/USER.LST"), bytes_of(u));
 }
 
@@ -316,18 +318,18 @@ TEST_F(HostdumpRun, JsonReadsBackAsTheRecords)
 	EXPECT_EQ(keys.size(), 2 + userrec_layout.fields.size() + with_bytes);
 
 	// A .DIR file: its header, then the entries; USER.QSC: four arrays.
-	put("DATA/FILES.DIR", dir_of({bytes_of(make_upload("PKZ204G .EXE", "PKZip 2.04g", 202574,
-	                                                   732067200, "02/01/93"))},
-	                             1, 5));
+	put("DATA/FILES.DIR",
+	    dir_of({bytes_of(make_upload("PKZ204G .EXE", "PKZip 2.04g", 202574, 732067200, "02/01/93"))}, 1, 5));
 	put("DATA/SMALL/USER.QSC", qsc_record());
 	r = run({"--json", "DATA/FILES.DIR", "DATA/SMALL/USER.QSC", "--subs=3", "--dirs=40"});
 	EXPECT_EQ(r.status, 0);
 	lines = lines_of(r.out);
 	ASSERT_EQ(lines.size(), 5u) << r.out;
 	EXPECT_EQ(json::parse(lines[1]), json::parse(R"({"record":0,"rectype":"header","daten":5,"numbytes":1})"));
-	EXPECT_EQ(lines[2], "{\"record\":1,\"rectype\":\"uploadsrec\",\"filename\":\"PKZ204G .EXE\",\"description\":"
-	                    "\"PKZip 2.04g\",\"date\":\"02/01/93\",\"upby\":\"Sysop #1\",\"filetype\":0,\"numdloads\":0,"
-	                    "\"ownersys\":0,\"ownerusr\":1,\"mask\":0,\"daten\":732067200,\"numbytes\":202574}");
+	EXPECT_EQ(lines[2],
+	          "{\"record\":1,\"rectype\":\"uploadsrec\",\"filename\":\"PKZ204G .EXE\",\"description\":"
+	          "\"PKZip 2.04g\",\"date\":\"02/01/93\",\"upby\":\"Sysop #1\",\"filetype\":0,\"numdloads\":0,"
+	          "\"ownersys\":0,\"ownerusr\":1,\"mask\":0,\"daten\":732067200,\"numbytes\":202574}");
 	EXPECT_EQ(json::parse(lines[4]),
 	          json::parse(R"({"record":0,"rectype":"qsc","header":[999],"dirs":[4294967295,255],
 	                          "bits":[2147483653],"pointers":[11,22,33]})"));
@@ -383,24 +385,24 @@ TEST_F(HostdumpRun, FirstLineSaysWhatWasAssumed)
 		const char *first;
 	} cases[] = {
 		{{"BBS/DATA/USER.LST"},
-		 "BBS/DATA/USER.LST: userrec (layout new1, a USER.QSC lies beside it), 700-byte records "
-		 "(userreclen of BBS/CONFIG.DAT), 3 records"},
+	         "BBS/DATA/USER.LST: userrec (layout new1, a USER.QSC lies beside it), 700-byte records "
+	         "(userreclen of BBS/CONFIG.DAT), 3 records"},
 		{{"BBS/DATA/USER.NEW"},
-		 "BBS/DATA/USER.NEW: userrec (layout new1, the default for USER.NEW), 700-byte records "
-		 "(userreclen of BBS/CONFIG.DAT), 1 record"},
+	         "BBS/DATA/USER.NEW: userrec (layout new1, the default for USER.NEW), 700-byte records "
+	         "(userreclen of BBS/CONFIG.DAT), 1 record"},
 		{{"BBS/DATA/USER.LST", "--layout", "old"},
-		 "BBS/DATA/USER.LST: olduserrec (layout old, as given), 700-byte records "
-		 "(userreclen of BBS/CONFIG.DAT), 3 records"},
+	         "BBS/DATA/USER.LST: olduserrec (layout old, as given), 700-byte records "
+	         "(userreclen of BBS/CONFIG.DAT), 3 records"},
 		{{"BBS/DATA/USER.QSC"},
-		 "BBS/DATA/USER.QSC: qsc, 56-byte records (10 subs and 33 dirs, from BBS/CONFIG.DAT), 2 records"},
+	         "BBS/DATA/USER.QSC: qsc, 56-byte records (10 subs and 33 dirs, from BBS/CONFIG.DAT), 2 records"},
 		{{"BBS/DATA/USER.QSC", "--subs", "1", "--dirs", "1"},
-		 "BBS/DATA/USER.QSC: qsc, 16-byte records (1 subs and 1 dirs, as given), 7 records"},
+	         "BBS/DATA/USER.QSC: qsc, 16-byte records (1 subs and 1 dirs, as given), 7 records"},
 		{{"ALONE/user.old"},
-		 "ALONE/user.old: olduserrec2 (layout old2, the default for USER.OLD), 917-byte records "
-		 "(userreclen 0 of ALONE/CONFIG.DAT means 917), 1 record"},
+	         "ALONE/user.old: olduserrec2 (layout old2, the default for USER.OLD), 917-byte records "
+	         "(userreclen 0 of ALONE/CONFIG.DAT means 917), 1 record"},
 		{{"ALONE/USER.LST", "--config", "BBS/CONFIG.DAT"},
-		 "ALONE/USER.LST: olduserrec2 (layout old2, no USER.QSC lies beside it), 700-byte records "
-		 "(userreclen of BBS/CONFIG.DAT), 0 records"},
+	         "ALONE/USER.LST: olduserrec2 (layout old2, no USER.QSC lies beside it), 700-byte records "
+	         "(userreclen of BBS/CONFIG.DAT), 0 records"},
 		{{"BBS/CONFIG.DAT"}, "BBS/CONFIG.DAT: configrec, one record of 5660 bytes"},
 		{{"ALONE/CONFIG.DAT"}, "ALONE/CONFIG.DAT: configrec, one record of 5660 bytes, 10 of them in the file"},
 	};
@@ -454,13 +456,14 @@ TEST_F(HostdumpRun, RecordsAndFieldsNarrowTheOutput)
 	} cases[] = {
 		{{"sl[3].ability"}, {ability}},
 		{{"datadir", "sl[3]"},
-		 {"  datadir = \"FILES\\SYSOP\\\"", "  sl[3].time_per_day = " + std::to_string(c.sl[3].time_per_day),
-		  "  sl[3].time_per_logon = " + std::to_string(c.sl[3].time_per_logon),
-		  "  sl[3].messages_read = " + std::to_string(c.sl[3].messages_read),
-		  "  sl[3].emails = " + std::to_string(c.sl[3].emails), "  sl[3].posts = " + std::to_string(c.sl[3].posts),
-		  ability}},
+	         {"  datadir = \"FILES\\SYSOP\\\"", "  sl[3].time_per_day = " + std::to_string(c.sl[3].time_per_day),
+	          "  sl[3].time_per_logon = " + std::to_string(c.sl[3].time_per_logon),
+	          "  sl[3].messages_read = " + std::to_string(c.sl[3].messages_read),
+	          "  sl[3].emails = " + std::to_string(c.sl[3].emails),
+	          "  sl[3].posts = " + std::to_string(c.sl[3].posts), ability}},
 		{{"arcs[1].arca", "comport[4]"},
-		 {"  comport[4] = " + std::to_string(c.comport[4]), "  arcs[1].arca = \"" + field_str(c.arcs[1].arca) + "\""}},
+	         {"  comport[4] = " + std::to_string(c.comport[4]),
+	          "  arcs[1].arca = \"" + field_str(c.arcs[1].arca) + "\""}},
 	};
 	for (const auto &k : cases) {
 		std::vector<std::string> args = {"CONFIG.DAT"};
@@ -489,7 +492,7 @@ struct HostdumpDiff : HostdumpRun {
 	};
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(HostdumpDiff, ShowsWhatDiffers)
 {
@@ -507,28 +510,33 @@ TEST_F(HostdumpDiff, ShowsWhatDiffers)
 		int status;
 		std::string out;
 	} cases[] = {
-		{{"A/SUBS.DAT", "--diff", "B/SUBS.DAT"}, 0,
-		 head + "B/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
-		        "0 differing records, 0 differing fields\n"},
-		{{"A/SUBS.DAT", "--diff", "C/SUBS.DAT"}, 1,
-		 head + "C/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
-		        "record 4 name: \"Modems & Networking\" -> \"Modems\"\n"
-		        "record 4 ar: 0 (0x0000) -> 3 (0x0003)\n"
-		        "record 7 maxmsgs: 100 -> 7\n"
-		        "2 differing records, 3 differing fields\n"},
-		{{"A/SUBS.DAT", "--diff", "C/SUBS.DAT", "-f", "maxmsgs"}, 1,
-		 head + "C/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
-		        "record 7 maxmsgs: 100 -> 7\n"
-		        "1 differing record, 1 differing field\n"},
-		{{"A/SUBS.DAT", "--diff", "C/SUBS.DAT", "-r", "5"}, 0,
-		 head + "C/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
-		        "0 differing records, 0 differing fields\n"},
-		{{"A/SUBS.DAT", "--diff", "D/SUBS.DAT"}, 1,
-		 head + "D/SUBS.DAT: subboardrec, 63-byte records, 10 records\n"
-		        "D/SUBS.DAT: 2 bytes after the last whole record, ignored by the tools\n"
-		        "record 10: only in A/SUBS.DAT\n"
-		        "record 11: only in A/SUBS.DAT\n"
-		        "2 differing records, 0 differing fields\n"},
+		{{"A/SUBS.DAT", "--diff", "B/SUBS.DAT"},
+	         0,
+	         head + "B/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
+	                "0 differing records, 0 differing fields\n"},
+		{{"A/SUBS.DAT", "--diff", "C/SUBS.DAT"},
+	         1,
+	         head + "C/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
+	                "record 4 name: \"Modems & Networking\" -> \"Modems\"\n"
+	                "record 4 ar: 0 (0x0000) -> 3 (0x0003)\n"
+	                "record 7 maxmsgs: 100 -> 7\n"
+	                "2 differing records, 3 differing fields\n"},
+		{{"A/SUBS.DAT", "--diff", "C/SUBS.DAT", "-f", "maxmsgs"},
+	         1,
+	         head + "C/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
+	                "record 7 maxmsgs: 100 -> 7\n"
+	                "1 differing record, 1 differing field\n"},
+		{{"A/SUBS.DAT", "--diff", "C/SUBS.DAT", "-r", "5"},
+	         0,
+	         head + "C/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
+	                "0 differing records, 0 differing fields\n"},
+		{{"A/SUBS.DAT", "--diff", "D/SUBS.DAT"},
+	         1,
+	         head + "D/SUBS.DAT: subboardrec, 63-byte records, 10 records\n"
+	                "D/SUBS.DAT: 2 bytes after the last whole record, ignored by the tools\n"
+	                "record 10: only in A/SUBS.DAT\n"
+	                "record 11: only in A/SUBS.DAT\n"
+	                "2 differing records, 0 differing fields\n"},
 		{{"A/SUBS.DAT", "--diff", "A/DIRS.DAT"}, 2, ""},
 	};
 	for (const auto &c : cases) {
@@ -555,8 +563,7 @@ TEST_F(HostdumpDiff, MatchesDirEntriesByName)
 	after[2].numdloads = 3;
 	std::vector<uploadsrec> fewer = {entries[1]};
 	put("OLD/DOSUTIL.DIR", dir_of({bytes_of(entries[0]), bytes_of(entries[1])}, 2, 732067200));
-	put("NEW/DOSUTIL.DIR",
-	    dir_of({bytes_of(after[0]), bytes_of(after[1]), bytes_of(after[2])}, 3, 732100000));
+	put("NEW/DOSUTIL.DIR", dir_of({bytes_of(after[0]), bytes_of(after[1]), bytes_of(after[2])}, 3, 732100000));
 	put("GONE/DOSUTIL.DIR", dir_of({bytes_of(fewer[0]), bytes_of(entries[0])}, 1, 732067200));
 	run_result r = run({"--diff", "NEW/DOSUTIL.DIR", "OLD/DOSUTIL.DIR"});
 	EXPECT_EQ(r.status, 1);
@@ -602,9 +609,8 @@ TEST_F(HostdumpDiff, AcrossTheConversion)
 	EXPECT_EQ(lines[3], "only in DATA/USER.LST (userrec): res, res2");
 	EXPECT_EQ(lines[4], "changed in size: colors (8 -> 10 bytes), res3 (78 -> 67 bytes)");
 	// Fields that ureform does not carry, moves into USER.QSC or sets.
-	const std::set<std::string> not_carried = {"sysopsub", "language", "filepoints",
-	                                           "nscn1", "nscn2", "res4", "res5", "res6",
-	                                           "bwcolors[8]", "bwcolors[9]"};
+	const std::set<std::string> not_carried = {"sysopsub", "language", "filepoints", "nscn1",       "nscn2",
+	                                           "res4",     "res5",     "res6",       "bwcolors[8]", "bwcolors[9]"};
 	std::set<std::string> reported;
 	for (std::size_t i = 5; i + 1 < lines.size(); i++) {
 		std::istringstream in(lines[i]);
@@ -636,27 +642,41 @@ TEST_F(HostdumpRun, ChecksForDamage)
 		int status;
 	} cases[] = {
 		{"DATA/GOOD.DIR", dir_of({bytes_of(good), bytes_of(bad)}, 1, 0), {"DATA/GOOD.DIR: no damage found"}, 0},
-		{"DATA/COUNT.DIR", dir_of({bytes_of(good)}, 3, 0),
-		 {"DATA/COUNT.DIR: record 0 numbytes: the count 3 is above the entries present (1)",
-		  "DATA/COUNT.DIR: 1 problem"}, 1},
-		{"DATA/HUGE.DIR", dir_of({bytes_of(good)}, 40000, 0),
-		 {"DATA/HUGE.DIR: record 0 numbytes: the count 40000 is above 32767",
-		  "DATA/HUGE.DIR: record 0 numbytes: the count 40000 is above the entries present (1)",
-		  "DATA/HUGE.DIR: 2 problems"}, 1},
-		{"DATA/TEXT.DIR", dir_of({bytes_of(good), bytes_of(bad)}, 2, 0) + "tail",
-		 {"DATA/TEXT.DIR: 4 bytes after the last whole record, ignored by the tools",
-		  "DATA/TEXT.DIR: record 2 filename: no NUL in its 13 bytes",
-		  "DATA/TEXT.DIR: record 2 upby: no NUL in its 46 bytes", "DATA/TEXT.DIR: 2 problems"}, 1},
-		{"CONFIG.DAT", std::string(5659, '\0'),
-		 {"CONFIG.DAT: 5659 bytes, shorter than one whole configrec (5660 bytes)", "CONFIG.DAT: 1 problem"}, 1},
+		{"DATA/COUNT.DIR",
+	         dir_of({bytes_of(good)}, 3, 0),
+	         {"DATA/COUNT.DIR: record 0 numbytes: the count 3 is above the entries present (1)",
+	          "DATA/COUNT.DIR: 1 problem"},
+	         1},
+		{"DATA/HUGE.DIR",
+	         dir_of({bytes_of(good)}, 40000, 0),
+	         {"DATA/HUGE.DIR: record 0 numbytes: the count 40000 is above 32767",
+	          "DATA/HUGE.DIR: record 0 numbytes: the count 40000 is above the entries present (1)",
+	          "DATA/HUGE.DIR: 2 problems"},
+	         1},
+		{"DATA/TEXT.DIR",
+	         dir_of({bytes_of(good), bytes_of(bad)}, 2, 0) + "tail",
+	         {"DATA/TEXT.DIR: 4 bytes after the last whole record, ignored by the tools",
+	          "DATA/TEXT.DIR: record 2 filename: no NUL in its 13 bytes",
+	          "DATA/TEXT.DIR: record 2 upby: no NUL in its 46 bytes", "DATA/TEXT.DIR: 2 problems"},
+	         1},
+		{"CONFIG.DAT",
+	         std::string(5659, '\0'),
+	         {"CONFIG.DAT: 5659 bytes, shorter than one whole configrec (5660 bytes)", "CONFIG.DAT: 1 problem"},
+	         1},
 		{"LONG/CONFIG.DAT", std::string(6000, '\0'), {"LONG/CONFIG.DAT: no damage found"}, 0},
-		{"Q/USER.QSC", std::string(276 * 2 + 3, '\0'),
-		 {"Q/USER.QSC: 555 bytes, not a whole number of 276-byte records", "Q/USER.QSC: 1 problem"}, 1},
-		{"U/USER.LST", std::string(userrec_len, '\0') + bytes_of(user),
-		 {"U/USER.LST: record 1 macros[1]: no NUL in its 81 bytes", "U/USER.LST: 1 problem"}, 1},
-		{"S/SUBS.DAT", std::string(70, 'x'),
-		 {"S/SUBS.DAT: 7 bytes after the last whole record, ignored by the tools",
-		  "S/SUBS.DAT: no damage found"}, 0},
+		{"Q/USER.QSC",
+	         std::string(276 * 2 + 3, '\0'),
+	         {"Q/USER.QSC: 555 bytes, not a whole number of 276-byte records", "Q/USER.QSC: 1 problem"},
+	         1},
+		{"U/USER.LST",
+	         std::string(userrec_len, '\0') + bytes_of(user),
+	         {"U/USER.LST: record 1 macros[1]: no NUL in its 81 bytes", "U/USER.LST: 1 problem"},
+	         1},
+		{"S/SUBS.DAT",
+	         std::string(70, 'x'),
+	         {"S/SUBS.DAT: 7 bytes after the last whole record, ignored by the tools",
+	          "S/SUBS.DAT: no damage found"},
+	         0},
 	};
 	for (const auto &c : cases) {
 		put(c.name, c.bytes);
@@ -689,7 +709,7 @@ TEST_F(HostdumpRun, ReadsOnlyAndTheTreeIsClean)
 		return m;
 	};
 	before = snapshot();
-	std::vector<std::string> files = {"CONFIG.DAT", "DATA/SUBS.DAT", "DATA/DIRS.DAT", "DATA/DOSUTIL.DIR",
+	std::vector<std::string> files = {"CONFIG.DAT",    "DATA/SUBS.DAT", "DATA/DIRS.DAT", "DATA/DOSUTIL.DIR",
 	                                  "DATA/USER.LST", "DATA/USER.QSC", "DATA/QSCAN.LST"};
 	std::vector<std::string> check = {"--check"}, json = {"--json", "--all"};
 	check.insert(check.end(), files.begin(), files.end());
@@ -722,7 +742,8 @@ TEST_F(HostdumpRun, FilesThatWillNotDo)
 		{{"DATA/NONE.DAT"}, "Couldn't open 'DATA/NONE.DAT'\n"},
 		{{"NOFOLDER/SUBS.DAT"}, "Couldn't open 'NOFOLDER/SUBS.DAT'\n"},
 		{{"DATA/USER.QSC"}, "DATA/USER.QSC: no CONFIG.DAT for its geometry (give --subs and --dirs)\n"},
-		{{"DATA/USER.QSC", "--subs", "64"}, "DATA/USER.QSC: no CONFIG.DAT for its geometry (give --subs and --dirs)\n"},
+		{{"DATA/USER.QSC", "--subs", "64"},
+	         "DATA/USER.QSC: no CONFIG.DAT for its geometry (give --subs and --dirs)\n"},
 		{{"DATA/USER.QSC", "--config", "NONE/CONFIG.DAT"}, "Couldn't open 'NONE/CONFIG.DAT'\n"},
 		{{"DATA/FILE.BIN"}, "DATA/FILE.BIN: no host file of this name (give --type)\n"},
 	};
@@ -757,16 +778,16 @@ TEST_F(HostdumpRun, AFailedReadIsReported)
 	put("DATA/SUBS.DAT", records_of(sample_subs()));
 	run_opts o;
 	o.env = {"HOSTTOOLS_FAULT=read:SUBS.DAT:3"};
-	run_result r =
-		run_prog(HOSTDUMP_FAULTY_EXE, {"DATA/SUBS.DAT", "-f", "name", "DATA/SUBS.DAT"}, t.root, o);
+	run_result r = run_prog(HOSTDUMP_FAULTY_EXE, {"DATA/SUBS.DAT", "-f", "name", "DATA/SUBS.DAT"}, t.root, o);
 	EXPECT_EQ(r.status, 2);
 	const std::string shown = "DATA/SUBS.DAT: subboardrec, 63-byte records, 12 records\n"
-	                          "record 0 (63 bytes)\n"
-	                          "  name = \"General Discussion\"\n"
-	                          "record 1 (63 bytes)\n"
-	                          "  name = \"Sysop Announcements\"\n";
+				  "record 0 (63 bytes)\n"
+				  "  name = \"General Discussion\"\n"
+				  "record 1 (63 bytes)\n"
+				  "  name = \"Sysop Announcements\"\n";
 	EXPECT_TRUE(r.out.starts_with(shown + "DATA/SUBS.DAT: subboardrec")) << r.out;
-	EXPECT_EQ(r.err, std::string("Error reading DATA/SUBS.DAT\nhostdump: DATA/SUBS.DAT: ") + std::strerror(EIO) + "\n");
+	EXPECT_EQ(r.err,
+	          std::string("Error reading DATA/SUBS.DAT\nhostdump: DATA/SUBS.DAT: ") + std::strerror(EIO) + "\n");
 	// The next file is shown whole.
 	EXPECT_EQ(lines_of(r.out).size(), 5 + 1 + 12 * 2);
 }
@@ -796,7 +817,8 @@ TEST_F(HostdumpRun, StandardOutputThatCannotBeWritten)
 			o.close_stdout = true;
 		run_result r = run_prog(HOSTDUMP_EXE, c.args, t.root, o);
 		EXPECT_EQ(r.status, 2) << c.args[0];
-		EXPECT_EQ(r.err, std::string("hostdump: error writing standard output: ") + std::strerror(c.err) + "\n");
+		EXPECT_EQ(r.err,
+		          std::string("hostdump: error writing standard output: ") + std::strerror(c.err) + "\n");
 	}
 }
 
@@ -812,7 +834,8 @@ TEST_F(HostdumpRun, ControlBytesNeverReachATerminal)
 	run_result r = run({"DATA/SUBS.DAT", "-f", "name"});
 	EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
 	r = run_prog("/usr/bin/script",
-	             {"-q", "-e", "-c", std::string("'") + HOSTDUMP_EXE + "' DATA/SUBS.DAT -f name", "/dev/null"}, t.root);
+	             {"-q", "-e", "-c", std::string("'") + HOSTDUMP_EXE + "' DATA/SUBS.DAT -f name", "/dev/null"},
+	             t.root);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_NE(r.out.find(line + "\r\n"), std::string::npos) << r.out;
 	EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
@@ -822,9 +845,7 @@ TEST_F(HostdumpRun, ControlBytesNeverReachATerminal)
 TEST_F(HostdumpRun, CommandLine)
 {
 	put("DATA/SUBS.DAT", records_of(sample_subs()));
-	auto refusal = [](const std::string &fault) {
-		return "hostdump: " + fault + "\nTry 'hostdump --help'.\n";
-	};
+	auto refusal = [](const std::string &fault) { return "hostdump: " + fault + "\nTry 'hostdump --help'.\n"; };
 	struct {
 		std::vector<std::string> args;
 		int status;
@@ -844,14 +865,16 @@ TEST_F(HostdumpRun, CommandLine)
 		{{"DATA/SUBS.DAT", "--dirs", "65536"}, 2, refusal("bad value for --dirs: '65536'")},
 		{{"DATA/SUBS.DAT", "--type", "NOTES.TXT"}, 2, refusal("bad value for --type: 'NOTES.TXT'")},
 		{{"DATA/SUBS.DAT", "--diff"}, 2, refusal("bad value for --diff: ''")},
-		{{"DATA/SUBS.DAT", "--json", "--check"}, 2,
-		 refusal("--json goes with showing records, not with --diff or --check")},
+		{{"DATA/SUBS.DAT", "--json", "--check"},
+	         2,
+	         refusal("--json goes with showing records, not with --diff or --check")},
 		{{"DATA/SUBS.DAT", "--diff", "X", "--check"}, 2, refusal("give --diff or --check, not both")},
 		{{"DATA/SUBS.DAT", "DATA/SUBS.DAT", "--diff", "X"}, 2, refusal("--diff compares one FILE with OTHER")},
 		{{"DATA/SUBS.DAT", "-r", "1", "--records", "1-2"}, 2, refusal("give --record or --records, not both")},
 		{{"DATA/SUBS.DAT", "--other-layout", "old"}, 2, refusal("--other-layout goes with --diff")},
-		{{"-r", "11", "data/subs.dat", "-f", "key", "-t", "SUBS.DAT"}, 0,
-		 "data/subs.dat: subboardrec, 63-byte records, 12 records\nrecord 11 (63 bytes)\n  key = 11\n"},
+		{{"-r", "11", "data/subs.dat", "-f", "key", "-t", "SUBS.DAT"},
+	         0,
+	         "data/subs.dat: subboardrec, 63-byte records, 12 records\nrecord 11 (63 bytes)\n  key = 11\n"},
 	};
 	for (const auto &c : cases) {
 		run_result r = run(c.args);

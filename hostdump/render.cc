@@ -187,7 +187,7 @@ void append_text(std::string &out, const unsigned char *p, std::size_t n, bool j
 	}
 }
 
-} // namespace
+}   // namespace
 
 std::string_view cp437_utf8(unsigned char c)
 {
@@ -214,8 +214,7 @@ std::string utc_time(uint32_t t)
 	return s;
 }
 
-void render_value(std::string &out, const unsigned char *p, std::size_t n, field_kind k,
-                  render_style style, bool all)
+void render_value(std::string &out, const unsigned char *p, std::size_t n, field_kind k, render_style style, bool all)
 {
 	bool json = style == render_style::json;
 	if (style == render_style::hex) {

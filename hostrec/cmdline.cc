@@ -39,8 +39,8 @@ static cmd_result bad_value(const cmd_tool &tool, const std::string &opt, const 
 // The index of the option an argument names, or options.size(); what
 // follows a long option's '=', or a short option's letter, goes to value,
 // and has_value says it was there.
-static std::size_t find_option(const cmd_tool &tool, const std::string &arg, std::string &written,
-                               std::string &value, bool &has_value)
+static std::size_t find_option(const cmd_tool &tool, const std::string &arg, std::string &written, std::string &value,
+                               bool &has_value)
 {
 	has_value = false;
 	written = arg;

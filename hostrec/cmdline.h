@@ -30,36 +30,36 @@
 #include <vector>
 
 struct cmd_option {
-	const char *name;           // long name without "--": "output"
-	char letter;                // short letter, 0 for none
-	const char *value;          // its value's name in the help ("FILE");
-	                            // nullptr for an option without a value
-	const char *help;           // one line for the help
-	bool repeatable = false;    // every value kept, in order
-	bool (*check)(const std::string &value) = nullptr;  // false: a bad value
+	const char *name;                                    // long name without "--": "output"
+	char letter;                                         // short letter, 0 for none
+	const char *value;                                   // its value's name in the help ("FILE");
+	                                                     // nullptr for an option without a value
+	const char *help;                                    // one line for the help
+	bool repeatable = false;                             // every value kept, in order
+	bool (*check)(const std::string &value) = nullptr;   // false: a bad value
 };
 
 struct cmd_tool {
-	const char *name;           // fixed lower-case name, as in the messages
+	const char *name;   // fixed lower-case name, as in the messages
 	std::span<const cmd_option> options;
 	bool takes_operands;
-	int fail_status;            // exit status of a refused command line
-	const char *help_head;      // help text before the option list
-	const char *help_tail;      // help text after it (exit statuses); a
-	                            // blank line stands between the three
-	int drive_option = -1;      // the index of --drive in options, whose
-	                            // values are the run's drive map
-	                            // (host_set_drives); -1 for none
-	bool data_on_stdout = false; // standard output is the tool's product:
-	                            // refusals and messages go to standard error
+	int fail_status;               // exit status of a refused command line
+	const char *help_head;         // help text before the option list
+	const char *help_tail;         // help text after it (exit statuses); a
+	                               // blank line stands between the three
+	int drive_option = -1;         // the index of --drive in options, whose
+	                               // values are the run's drive map
+	                               // (host_set_drives); -1 for none
+	bool data_on_stdout = false;   // standard output is the tool's product:
+	                               // refusals and messages go to standard error
 };
 
 enum class cmd_action { run, help, version, refused };
 
 struct cmd_result {
 	cmd_action action = cmd_action::run;
-	int status = 0;             // cmd_start: the exit status when not run
-	std::string message;        // refused: the lines to print
+	int status = 0;        // cmd_start: the exit status when not run
+	std::string message;   // refused: the lines to print
 	std::vector<std::string> operands;
 	// values[i] for options[i]: nothing when not given; for an option
 	// without a value one "" per time given (at most one unless repeatable).

@@ -46,7 +46,7 @@ std::string refusal(const char *tool, const std::string &fault)
 	return std::string(tool) + ": " + fault + "\nTry '" + tool + " --help'.\n";
 }
 
-} // namespace
+}   // namespace
 
 TEST(CmdLine, OptionsAndOperandsInAnyOrder)
 {
@@ -59,8 +59,9 @@ TEST(CmdLine, OptionsAndOperandsInAnyOrder)
 		{feed, {"2", "-1"}, "ops[2 -1] o[] n[0] drive[]"},
 		{feed, {"-o", "x", "2", "--output=y", "3", "--output", "z"}, "ops[2 3] o[z] n[0] drive[]"},
 		{feed, {"2", "-n", "-n", "--dry-run"}, "ops[2] o[] n[1] drive[]"},
-		{feed, {"--drive", "C:=/a", "2", "--drive=d:=/b c", "--drive", "C:=/e"},
-		 "ops[2] o[] n[0] drive[C:=/a d:=/b c C:=/e]"},
+		{feed,
+	         {"--drive", "C:=/a", "2", "--drive=d:=/b c", "--drive", "C:=/e"},
+	         "ops[2] o[] n[0] drive[C:=/a d:=/b c C:=/e]"},
 		{feed, {"-o", "-", "-", "-o", "--x"}, "ops[-] o[--x] n[0] drive[]"},
 		{feed, {"-ofile", "2"}, "ops[2] o[file] n[0] drive[]"},
 		{feed, {"-o-"}, "ops[] o[-] n[0] drive[]"},
@@ -140,17 +141,16 @@ TEST(CmdLine, HelpListsEveryOption)
 {
 	testing::internal::CaptureStdout();
 	cmd_print_help(feed);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(),
-	          "Usage: feed [options] N\n"
-	          "\n"
-	          "Options:\n"
-	          "  -o, --output FILE      write to FILE\n"
-	          "  -n, --dry-run          change nothing\n"
-	          "      --drive X:=FOLDER  read drive X: as FOLDER\n"
-	          "  -h, --help             show this help and exit\n"
-	          "      --version          show the version and exit\n"
-	          "\n"
-	          "Exit status: 0 or 1.\n");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Usage: feed [options] N\n"
+	                                                  "\n"
+	                                                  "Options:\n"
+	                                                  "  -o, --output FILE      write to FILE\n"
+	                                                  "  -n, --dry-run          change nothing\n"
+	                                                  "      --drive X:=FOLDER  read drive X: as FOLDER\n"
+	                                                  "  -h, --help             show this help and exit\n"
+	                                                  "      --version          show the version and exit\n"
+	                                                  "\n"
+	                                                  "Exit status: 0 or 1.\n");
 }
 
 // cmd_start sets the run's drive map from the tool's --drive values, and a

@@ -25,12 +25,12 @@ static constexpr std::chrono::milliseconds progress_gap{100};
 static constexpr std::size_t paced_batch = 1 << 16;
 
 struct console_state {
-	std::chrono::steady_clock::time_point last_flush;  // zero: none yet
-	int tty;                                           // standard output is a terminal: 1, not: 0, unknown: -1
-	bool paced;                                        // console_pace() was asked for
-	int write_error;                                   // errno of the paced writer's first failed write, or 0
-	std::FILE *input;                                  // the input console_before_read last saw ...
-	bool input_waits;                                  // ... and whether a read of it could wait
+	std::chrono::steady_clock::time_point last_flush;   // zero: none yet
+	int tty;                                            // standard output is a terminal: 1, not: 0, unknown: -1
+	bool paced;                                         // console_pace() was asked for
+	int write_error;                                    // errno of the paced writer's first failed write, or 0
+	std::FILE *input;                                   // the input console_before_read last saw ...
+	bool input_waits;                                   // ... and whether a read of it could wait
 };
 static console_state console;
 
@@ -244,8 +244,7 @@ int console_finish_job(int status)
 	return status;
 }
 
-bool console_flush_due(std::chrono::steady_clock::time_point &last,
-                       std::chrono::steady_clock::time_point now)
+bool console_flush_due(std::chrono::steady_clock::time_point &last, std::chrono::steady_clock::time_point now)
 {
 	if (last != std::chrono::steady_clock::time_point{} && now - last < progress_gap)
 		return false;

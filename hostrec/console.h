@@ -54,8 +54,7 @@ void console_tick();
 
 // The timing behind console_progress: true when a flush is due at now,
 // and then last becomes now. A last of zero (the start) is due at once.
-bool console_flush_due(std::chrono::steady_clock::time_point &last,
-                       std::chrono::steady_clock::time_point now);
+bool console_flush_due(std::chrono::steady_clock::time_point &last, std::chrono::steady_clock::time_point now);
 
 // Text taken from the host's files (a description, a name, a record's
 // text) as the console may show it: where standard output is a terminal,

@@ -24,7 +24,7 @@ TEST(Console, ProgressIsFlushedATenthOfASecondApart)
 		long ms;
 		bool flush;
 	} calls[] = {
-		{5, true}, {6, false}, {50, false}, {104, false}, {105, true}, {204, false},
+		{5, true},   {6, false},  {50, false},  {104, false}, {105, true},  {204, false},
 		{205, true}, {900, true}, {901, false}, {999, false}, {1000, true},
 	};
 	clock::time_point last{};
@@ -55,7 +55,7 @@ static int paced_console_steps()
 	console_pace();
 	std::printf("one\n");
 	if (out() != "")
-		return 1;                          // held
+		return 1;   // held
 	console_flush();
 	if (out() != "one\n")
 		return 2;
@@ -64,20 +64,20 @@ static int paced_console_steps()
 	std::this_thread::sleep_for(std::chrono::milliseconds(110));
 	console_before_read(file);
 	if (out() != "two\n")
-		return 3;                          // a tenth of a second after the last write
+		return 3;   // a tenth of a second after the last write
 	std::printf("three\n");
 	console_before_read(fifo);
 	if (out() != "three\n")
-		return 4;                          // a read of the empty pipe would wait
+		return 4;   // a read of the empty pipe would wait
 	io_fault_arm("console:stdout");
 	std::printf("four\n");
 	console_flush();
 	if (out() != "")
-		return 5;                          // the failed write is passed over ...
+		return 5;   // the failed write is passed over ...
 	std::printf("five\n");
 	console_flush();
 	if (out() != "five\n")
-		return 6;                          // ... and the console goes on
+		return 6;   // ... and the console goes on
 	return console_finish_job(0) == 0 ? 0 : 7;
 }
 #endif

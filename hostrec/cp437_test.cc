@@ -52,11 +52,17 @@ TEST(Cp437, FromUtf8)
 		{"Plain ASCII\r\n\x1a", "Plain ASCII\r\n\x1a"},
 		{"Café ½ ╔═╗ ±", "Caf\x82 \xab \xc9\xcd\xbb \xf1"},
 		{"☺ € 😀 ĉ", "? ? ? ?"},
-		{"\xef\xbb\xbf" "BOM", "BOM"},
-		{"a\xef\xbb\xbf" "b", "a?b"},
+		{"\xef\xbb\xbf"
+	         "BOM",
+	         "BOM"},
+		{"a\xef\xbb\xbf"
+	         "b",
+	         "a?b"},
 		// Each byte of a broken sequence is one "?".
 		{"\xc3", "?"},
-		{"\xe2\x82" "A", "??A"},
+		{"\xe2\x82"
+	         "A",
+	         "??A"},
 		{"\xc0\x80 \xed\xa0\x80 \xf4\x90\x80\x80 \xff", "?? ??? ???? ?"},
 		{"Caf\x82 \xb0\xb1", "Caf? ??"},
 	};
@@ -73,10 +79,14 @@ TEST(Cp437, WhatLooksLikeUtf8)
 		{"", false},
 		{"ASCII only\r\n", false},
 		{"Café\r\n", true},
-		{"\xef\xbb\xbf" "ASCII", true},
+		{"\xef\xbb\xbf"
+	         "ASCII",
+	         true},
 		{"Caf\x82 \xc9\xcd\xbb\r\n", false},
 		{"Café \x82\r\n", false},
-		{"ASCII\x1a" "Café", false},
+		{"ASCII\x1a"
+	         "Café",
+	         false},
 		{"Café\x1a\xff\xfe", true},
 		{"\xe2\x82", false},
 		{"\xed\xa0\x80", false},
@@ -89,4 +99,4 @@ TEST(Cp437, WhatLooksLikeUtf8)
 	EXPECT_FALSE(utf8_bom(" \xef\xbb\xbf"));
 }
 
-} // namespace
+}   // namespace

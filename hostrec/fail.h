@@ -45,7 +45,6 @@ void say_reason(const std::string &stored, int err);
 // one conversion is a %s for stored), then the system's reason for err,
 // then, when stored (or hint_folder, when given) begins with a drive letter
 // that no --drive maps, the hint to map it. Returns status.
-int fail_file(int status, const char *fmt, const std::string &stored, int err,
-              const std::string &hint_folder = "");
+int fail_file(int status, const char *fmt, const std::string &stored, int err, const std::string &hint_folder = "");
 
 #endif

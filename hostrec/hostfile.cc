@@ -219,7 +219,7 @@ static bool rename_raw(const std::string &from, const std::string &to)
 {
 	if (std::rename(from.c_str(), to.c_str()) != 0)
 		return false;
-	folder_sync_raw(to);     // best effort: the rename itself has happened
+	folder_sync_raw(to);   // best effort: the rename itself has happened
 	return true;
 }
 

@@ -124,11 +124,11 @@ TEST_F(HostFileFault, OpenCreateAndStatAskTheSeam)
 {
 	const struct {
 		const char *fault;
-		std::function<bool(const tmptree &t)> fails;    // the call, true when it failed
+		std::function<bool(const tmptree &t)> fails;   // the call, true when it failed
 	} cases[] = {
 		{"open:USER.LST", [](const tmptree &t) { return !file_ptr(host_open(t / "USER.LST", "rb")); }},
 		{"open:user.lst:2",
-		 [](const tmptree &t) {
+	         [](const tmptree &t) {
 			 file_ptr first(file_open(t / "USER.LST", "rb"));
 			 return first && !file_ptr(file_open(t / "USER.LST", "r+b"));
 		 }},
@@ -137,14 +137,14 @@ TEST_F(HostFileFault, OpenCreateAndStatAskTheSeam)
 		{"open:DATA", [](const tmptree &t) { return !folder_open(t / "DATA/"); }},
 		{"create:USER.NEW", [](const tmptree &t) { return !file_ptr(file_open(t / "USER.NEW", "wb")); }},
 		{"create:USER.QSC.$$$",
-		 [](const tmptree &t) {
+	         [](const tmptree &t) {
 			 std::string tmp;
 			 std::FILE *f = safe_create(t / "USER.QSC", tmp);
 			 safe_abandon(f, tmp);
 			 return !f;
 		 }},
 		{"stat:A.ZIP",
-		 [](const tmptree &t) {
+	         [](const tmptree &t) {
 			 folder_ptr d = folder_open(t / "DATA");
 			 return d && readable_length(d.get(), "B.ZIP") == 2 && readable_length(d.get(), "A.ZIP") < 0;
 		 }},
@@ -235,7 +235,8 @@ TEST_F(HostFileFault, ErrnoIsTheReasonAfterTheCleanup)
 	std::string path = t / "QSCAN.LST", tmp;
 	put_file(path, "old");
 
-	for (const char *fault : {"write:QSCAN.LST.$$$", "sync:QSCAN.LST.$$$", "close:QSCAN.LST.$$$", "rename:QSCAN.LST"}) {
+	for (const char *fault :
+	     {"write:QSCAN.LST.$$$", "sync:QSCAN.LST.$$$", "close:QSCAN.LST.$$$", "rename:QSCAN.LST"}) {
 		std::FILE *f = safe_create(path, tmp);
 		ASSERT_NE(f, nullptr);
 		io_fault_arm(fault);
@@ -290,23 +291,23 @@ TEST(HostFile, SmallCallsGiveWhatTheySay)
 		std::string want;
 	} cases[] = {
 		{"a reservation is a hint: the length stays",
-		 [&](const tmptree &, const std::string &path) {
+	         [&](const tmptree &, const std::string &path) {
 			 return opened(path, [](std::FILE *f) {
 				 file_reserve(f, 1 << 20);
 				 return std::to_string(file_length(f));
 			 });
 		 },
-		 "8"},
+	         "8"},
 		{"a record is read at the stream's position",
-		 [&](const tmptree &, const std::string &path) {
+	         [&](const tmptree &, const std::string &path) {
 			 return opened(path, [](std::FILE *f) {
 				 char r[4];
 				 return seek_to(f, 4) && read_record(f, r, 4) ? std::string(r, 4) : "failed";
 			 });
 		 },
-		 "rec2"},
+	         "rec2"},
 		{"a short read is a failure, with no system reason",
-		 [&](const tmptree &, const std::string &path) {
+	         [&](const tmptree &, const std::string &path) {
 			 return opened(path, [](std::FILE *f) {
 				 char r[8];
 				 errno = EBADF;
@@ -314,35 +315,36 @@ TEST(HostFile, SmallCallsGiveWhatTheySay)
 				 return std::string(got ? "read" : "failed") + ", errno " + std::to_string(errno);
 			 });
 		 },
-		 "failed, errno 0"},
+	         "failed, errno 0"},
 		{"records written at the end reach the file",
-		 [&](const tmptree &, const std::string &path) {
+	         [&](const tmptree &, const std::string &path) {
 			 std::FILE *f = host_open(path, "r+b");
 			 bool ok = f && seek_to(f, 8) && write_record(f, "rec3", 4) && file_writeback(f);
 			 ok = f && close_written(f) && ok;
 			 return std::string(ok ? "" : "failed: ") + read_file(path);
 		 },
-		 "rec1rec2rec3"},
+	         "rec1rec2rec3"},
 		{"a removed name is gone; removing it again is no failure",
-		 [](const tmptree &, const std::string &path) {
+	         [](const tmptree &, const std::string &path) {
 			 bool first = host_remove(path), second = host_remove(path);
 			 return std::to_string(first) + std::to_string(second) + std::to_string(file_exists(path));
 		 },
-		 "110"},
+	         "110"},
 		{"writable: the file, not a name where nothing is",
-		 [](const tmptree &t, const std::string &path) {
+	         [](const tmptree &t, const std::string &path) {
 			 return std::to_string(file_writable(path)) + std::to_string(file_writable(t / "USER.OLD"));
 		 },
-		 "10"},
+	         "10"},
 		{"a replacement goes where nothing is or over a file, never over a folder",
-		 [](const tmptree &t, const std::string &path) {
+	         [](const tmptree &t, const std::string &path) {
 			 make_folder(t / "QSCAN.LST");
-			 return std::to_string(file_replaceable(t / "USER.OLD")) + std::to_string(file_replaceable(path)) +
-			        std::to_string(file_replaceable(t / "QSCAN.LST"));
+			 return std::to_string(file_replaceable(t / "USER.OLD")) +
+		                std::to_string(file_replaceable(path)) +
+		                std::to_string(file_replaceable(t / "QSCAN.LST"));
 		 },
-		 "110"},
+	         "110"},
 		{"the local date of an instant is that instant",
-		 [](const tmptree &, const std::string &) {
+	         [](const tmptree &, const std::string &) {
 			 const std::time_t at = 1000000000;   // 2001-09-09 01:46:40 UTC
 			 std::tm tm{};
 			 if (!local_date(at, tm))
@@ -350,7 +352,7 @@ TEST(HostFile, SmallCallsGiveWhatTheySay)
 			 bool same = std::mktime(&tm) == at;
 			 return std::to_string(1900 + tm.tm_year) + (same ? " same instant" : " another instant");
 		 },
-		 "2001 same instant"},
+	         "2001 same instant"},
 	};
 	for (const auto &c : cases) {
 		tmptree t;

@@ -12,7 +12,7 @@
 #include <io.h>
 
 struct host_folder {
-	std::string dir;            // ends in a separator unless empty
+	std::string dir;   // ends in a separator unless empty
 };
 
 folder_ptr folder_open(const std::string &dir)
@@ -71,9 +71,9 @@ std::vector<folder_file> folder_files(host_folder *d)
 
 struct host_folder {
 	int fd;
-	std::string dir;            // as opened, ending in '/' unless empty (for the test seam)
-	uid_t uid;                  // the effective user ...
-	std::vector<gid_t> groups;  // ... and all its groups
+	std::string dir;             // as opened, ending in '/' unless empty (for the test seam)
+	uid_t uid;                   // the effective user ...
+	std::vector<gid_t> groups;   // ... and all its groups
 };
 
 folder_ptr folder_open(const std::string &dir)

@@ -33,8 +33,8 @@ static bool same_nocase(const std::string &a, const std::string &b)
 
 // The drive letters of one run.
 struct drive_state {
-	std::string folder[26];                    // --drive's folder per letter, "" for none
-	std::map<std::string, std::string> taken;  // stored folder -> folder found, "" for none
+	std::string folder[26];                     // --drive's folder per letter, "" for none
+	std::map<std::string, std::string> taken;   // stored folder -> folder found, "" for none
 };
 static drive_state drives;
 
@@ -109,7 +109,7 @@ static std::string drive_fallback(const std::string &stored)
 			end++;
 		std::string part = stored.substr(i, end - i);
 		if (part == "." || part == "..")
-			return "";          // not a folder below this one
+			return "";   // not a folder below this one
 		if (!part.empty())
 			parts.push_back(part);
 		i = end + 1;
@@ -140,7 +140,7 @@ static std::string drive_path(const std::string &p, int d)
 		if (to_ends && rest_starts)
 			rest.erase(0, 1);
 		else if (!to_ends && !rest_starts && !rest.empty())
-			rest = "/" + rest;          // "C:DATA\" is taken from the drive's top
+			rest = "/" + rest;   // "C:DATA\" is taken from the drive's top
 		return to + slashed(rest);
 	}
 #ifdef _WIN32
@@ -230,7 +230,7 @@ host_listing host_index(const std::string &dir)
 {
 	host_listing l;
 	if (io_fault(io_op::stat, dir))
-		return l;          // as a folder that cannot be read
+		return l;   // as a folder that cannot be read
 	l.names = host_list(dir);
 	l.folded.resize(l.names.size());
 	for (std::size_t i = 0; i < l.folded.size(); i++)
@@ -290,7 +290,7 @@ std::string host_find(const std::string &path)
 		return "";
 	if (host_exists(path))
 		return path;
-	std::string done;           // resolved prefix, ends in '/' unless empty
+	std::string done;   // resolved prefix, ends in '/' unless empty
 	std::size_t i = 0;
 	if (path[0] == '/') {
 		done = "/";
@@ -325,7 +325,7 @@ std::string host_new(const std::string &path)
 	if (!dir.empty()) {
 		rdir = host_find(dir);
 		if (rdir.empty())
-			return path;        // the folder is missing; the create will say so
+			return path;   // the folder is missing; the create will say so
 		if (rdir.back() != '/')
 			rdir += '/';
 	}

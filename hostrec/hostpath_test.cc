@@ -50,7 +50,7 @@ TEST_F(HostPathTree, FindsExistingFilesWithoutRegardToCase)
 		{"both/USER.LST", "both/USER.LST"},           // exact spelling wins
 		{"variants/USER.LST", "variants/User.Lst"},   // else the first in order
 		{"DATA/NOPE.DAT", ""},
-		{"C:/DATA/SUBS.DAT", ""},                      // drive letters are not ours
+		{"C:/DATA/SUBS.DAT", ""},   // drive letters are not ours
 		{"", ""},
 	};
 	for (const auto &c : cases)
@@ -84,8 +84,8 @@ TEST_F(HostPathTree, LinksAreReplacedAtTheirTargets)
 		const char *asked, *target;
 	} cases[] = {
 		{"DATA/QSCAN.LST", "data/../keep/real.lst"},
-		{"data/LINK2", "data/../keep/real.lst"},     // a chain of links
-		{"data/DANGLING", "data/../keep/gone.lst"},  // a missing target is created there
+		{"data/LINK2", "data/../keep/real.lst"},      // a chain of links
+		{"data/DANGLING", "data/../keep/gone.lst"},   // a missing target is created there
 		{"data/LOOP", "data/LOOP"},
 		{"keep/real.lst", "keep/real.lst"},
 	};
@@ -141,7 +141,8 @@ TEST_F(HostPathTree, IndexedListingPicksAsHostPick)
 		put_file(n, "x");
 	host_listing l = host_index("");
 	std::vector<std::string> plain = host_list("");
-	for (const char *asked : {"FOO.ZIP", "foo.zip", "Foo.ZIP", "fOO.zIP", "BAR.ARC", "baz", "A.B", "A.C", "A", "ZZZ", ""})
+	for (const char *asked :
+	     {"FOO.ZIP", "foo.zip", "Foo.ZIP", "fOO.zIP", "BAR.ARC", "baz", "A.B", "A.C", "A", "ZZZ", ""})
 		EXPECT_EQ(host_pick(l, asked), host_pick(plain, asked)) << asked;
 	EXPECT_EQ(host_pick(l, "FOO.ZIP"), "FOO.zip");
 	EXPECT_EQ(host_pick(l, "fOO.zIP"), "FOO.zip");
@@ -153,9 +154,9 @@ TEST(HostDrive, ValuesOfDrive)
 		const char *value;
 		bool ok;
 	} cases[] = {
-		{"C:=/srv/dos/c", true}, {"c:=x", true}, {"Z:=C:\\DOS", true},
-		{"C=/x", false}, {"1:=/x", false}, {"C:=", false}, {"C:/x", false},
-		{":=/x", false}, {"CC:=/x", false}, {"", false}, {"\xc4:=/x", false},
+		{"C:=/srv/dos/c", true}, {"c:=x", true}, {"Z:=C:\\DOS", true}, {"C=/x", false},
+		{"1:=/x", false},        {"C:=", false}, {"C:/x", false},      {":=/x", false},
+		{"CC:=/x", false},       {"", false},    {"\xc4:=/x", false},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(host_drive_ok(c.value), c.ok) << c.value;
@@ -195,8 +196,7 @@ TEST_F(HostDriveTree, MappedLettersTakeTheirFolder)
 	testing::internal::CaptureStderr();
 	host_drive_hint("c:\\BBS\\DATA\\SUBS.DAT");
 	host_drive_hint("DATA\\SUBS.DAT");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "(a drive letter: give its folder with --drive c:=FOLDER)\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "(a drive letter: give its folder with --drive c:=FOLDER)\n");
 }
 
 #ifndef _WIN32
@@ -212,13 +212,13 @@ TEST_F(HostDriveTree, UnmappedLettersFallBackToAFolderBelow)
 	} cases[] = {
 		{"C:\\BBS\\DATA\\", "data/USER.LST", "Taking C:\\BBS\\DATA\\ as data/ (choose with --drive).\n"},
 		{"D:\\DOS\\BBS\\FILES\\UP\\", "files/up/USER.LST",
-		 "Taking D:\\DOS\\BBS\\FILES\\UP\\ as files/up/ (choose with --drive).\n"},
+	         "Taking D:\\DOS\\BBS\\FILES\\UP\\ as files/up/ (choose with --drive).\n"},
 		{"C:\\FILES\\UP", "files/UPUSER.LST", "Taking C:\\FILES\\ as files/ (choose with --drive).\n"},
 		{"C:\\DOS\\BBS\\", "dos/bbs/USER.LST", "Taking C:\\DOS\\BBS\\ as dos/bbs/ (choose with --drive).\n"},
-		{"C:\\BBS\\", "C:/BBS/USER.LST", ""},       // never the current folder itself
+		{"C:\\BBS\\", "C:/BBS/USER.LST", ""},   // never the current folder itself
 		{"C:\\", "C:/USER.LST", ""},
 		{"C:\\..\\DATA\\", "C:/../DATA/USER.LST", ""},
-		{"C:\\DOS\\BBS\\NOTES\\", "C:/DOS/BBS/NOTES/USER.LST", ""},  // NOTES is a file
+		{"C:\\DOS\\BBS\\NOTES\\", "C:/DOS/BBS/NOTES/USER.LST", ""},   // NOTES is a file
 	};
 	for (const auto &c : cases) {
 		host_set_drives({});

@@ -7,9 +7,9 @@
 // What became of a page handed to the printer.
 struct print_outcome {
 	enum { printed, not_started, ended_badly, cut_short } how;
-	int status;      // ended_badly: the command's exit status (128 + the
-	                 // signal that ended it)
-	int err;         // not_started, cut_short: the system's errno
+	int status;   // ended_badly: the command's exit status (128 + the
+	              // signal that ended it)
+	int err;      // not_started, cut_short: the system's errno
 };
 
 // Sends bytes, unchanged, to the printer. On Windows they go to the printer

@@ -42,7 +42,7 @@ void interrupts_catch()
 	struct sigaction sa = {};
 	sa.sa_handler = note;
 	sigemptyset(&sa.sa_mask);
-	sa.sa_flags = 0;            // no SA_RESTART: a waiting read returns
+	sa.sa_flags = 0;   // no SA_RESTART: a waiting read returns
 	for (int sig : {SIGINT, SIGTERM, SIGHUP})
 		sigaction(sig, &sa, nullptr);
 	std::signal(SIGPIPE, SIG_IGN);

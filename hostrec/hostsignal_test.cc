@@ -15,7 +15,7 @@ TEST(HostSignal, InterruptsAreNotedNotFatal)
 	EXPECT_EQ(interrupted(), SIGINT);
 #ifndef _WIN32
 	ASSERT_EQ(std::raise(SIGHUP), 0);
-	ASSERT_EQ(std::raise(SIGPIPE), 0);     // ignored: output to a reader that went away
+	ASSERT_EQ(std::raise(SIGPIPE), 0);   // ignored: output to a reader that went away
 	EXPECT_EQ(interrupted(), SIGINT);
 #endif
 }

@@ -14,13 +14,13 @@ const char *const op_names[] = {"read",   "write", "flush",  "sync", "close",  "
 static_assert(std::size(op_names) == static_cast<std::size_t>(io_op::console) + 1, "a name for every io_op");
 
 struct seam {
-	bool loaded;                 // HOSTTOOLS_FAULT has been read
-	bool armed;                  // a call is still to fail
-	bool any_op;                 // the chosen call is of any kind
-	io_op op;                    // else of this kind
-	std::string name;            // on a file of this last name, upper case ("" any file)
-	long nth;                    // the chosen call's number among those that match
-	long seen;                   // matching calls so far
+	bool loaded;                                // HOSTTOOLS_FAULT has been read
+	bool armed;                                 // a call is still to fail
+	bool any_op;                                // the chosen call is of any kind
+	io_op op;                                   // else of this kind
+	std::string name;                           // on a file of this last name, upper case ("" any file)
+	long nth;                                   // the chosen call's number among those that match
+	long seen;                                  // matching calls so far
 	std::map<std::FILE *, std::string> paths;   // open streams and their paths
 };
 
@@ -101,7 +101,7 @@ void load()
 	}
 }
 
-} // namespace
+}   // namespace
 
 void io_fault_start()
 {

@@ -8,9 +8,15 @@ namespace {
 
 // Never constexpr: a table entry that disagrees with its struct calls one of
 // these during constant evaluation, and the build stops at that entry.
-void offset_differs_from_the_struct() {}
-void kind_does_not_fit_the_member() {}
-void count_differs_from_the_member() {}
+void offset_differs_from_the_struct()
+{
+}
+void kind_does_not_fit_the_member()
+{
+}
+void count_differs_from_the_member()
+{
+}
 
 template <class T> consteval bool fits(field_kind k, const record_layout *nested)
 {
@@ -48,7 +54,7 @@ template <class T> consteval bool fits(field_kind k, const record_layout *nested
 
 template <class M>
 consteval field_info one(const char *name, std::size_t real_at, std::size_t at, field_kind k,
-			 const record_layout *nested = nullptr)
+                         const record_layout *nested = nullptr)
 {
 	if (real_at != at)
 		offset_differs_from_the_struct();
@@ -58,8 +64,8 @@ consteval field_info one(const char *name, std::size_t real_at, std::size_t at, 
 }
 
 template <class M>
-consteval field_info many(const char *name, std::size_t real_at, std::size_t at, std::size_t n,
-			  field_kind k, const record_layout *nested = nullptr)
+consteval field_info many(const char *name, std::size_t real_at, std::size_t at, std::size_t n, field_kind k,
+                          const record_layout *nested = nullptr)
 {
 	if (real_at != at)
 		offset_differs_from_the_struct();
@@ -81,36 +87,28 @@ consteval bool tiles(const record_layout &r)
 	return at == r.size;
 }
 
-} // namespace
+}   // namespace
 
 // Each entry: the member, its offset in the file, and its kind (for an
 // array, its number of elements and their kind).
 #define FIELD(rec, f, at, k) one<decltype(rec::f)>(#f, offsetof(rec, f), at, field_kind::k)
 #define ARRAY(rec, f, at, n, k) many<decltype(rec::f)>(#f, offsetof(rec, f), at, n, field_kind::k)
-#define RECORDS(rec, f, at, n, layout)                                                             \
-	many<decltype(rec::f)>(#f, offsetof(rec, f), at, n, field_kind::record, &layout)
-#define LAYOUT(rec)                                                                                \
-	constexpr record_layout rec##_layout{#rec, sizeof(rec), rec##_fields};                     \
+#define RECORDS(rec, f, at, n, layout) many<decltype(rec::f)>(#f, offsetof(rec, f), at, n, field_kind::record, &layout)
+#define LAYOUT(rec)                                                            \
+	constexpr record_layout rec##_layout{#rec, sizeof(rec), rec##_fields}; \
 	static_assert(tiles(rec##_layout), #rec ": the fields do not tile the record")
 
 // ---- CONFIG.DAT ---------------------------------------------------------
 
 constexpr field_info slrec_fields[] = {
-	FIELD(slrec, time_per_day, 0, u16),
-	FIELD(slrec, time_per_logon, 2, u16),
-	FIELD(slrec, messages_read, 4, u16),
-	FIELD(slrec, emails, 6, u16),
-	FIELD(slrec, posts, 8, u16),
-	FIELD(slrec, ability, 10, bits),
+	FIELD(slrec, time_per_day, 0, u16), FIELD(slrec, time_per_logon, 2, u16), FIELD(slrec, messages_read, 4, u16),
+	FIELD(slrec, emails, 6, u16),       FIELD(slrec, posts, 8, u16),          FIELD(slrec, ability, 10, bits),
 };
 LAYOUT(slrec);
 
 constexpr field_info valrec_fields[] = {
-	FIELD(valrec, sl, 0, u8),
-	FIELD(valrec, dsl, 1, u8),
-	FIELD(valrec, ar, 2, bits),
-	FIELD(valrec, dar, 4, bits),
-	FIELD(valrec, restrict, 6, bits),
+	FIELD(valrec, sl, 0, u8),    FIELD(valrec, dsl, 1, u8),        FIELD(valrec, ar, 2, bits),
+	FIELD(valrec, dar, 4, bits), FIELD(valrec, restrict, 6, bits),
 };
 LAYOUT(valrec);
 
@@ -206,44 +204,30 @@ LAYOUT(configrec);
 // ---- SUBS.DAT, DIRS.DAT and the .DIR files ------------------------------
 
 constexpr field_info subboardrec_fields[] = {
-	FIELD(subboardrec, name, 0, text),
-	FIELD(subboardrec, filename, 41, text),
-	FIELD(subboardrec, key, 50, s8),
-	FIELD(subboardrec, readsl, 51, u8),
-	FIELD(subboardrec, postsl, 52, u8),
-	FIELD(subboardrec, anony, 53, u8),
-	FIELD(subboardrec, age, 54, u8),
-	FIELD(subboardrec, maxmsgs, 55, u16),
-	FIELD(subboardrec, ar, 57, bits),
-	FIELD(subboardrec, storage_type, 59, u16),
+	FIELD(subboardrec, name, 0, text),  FIELD(subboardrec, filename, 41, text),
+	FIELD(subboardrec, key, 50, s8),    FIELD(subboardrec, readsl, 51, u8),
+	FIELD(subboardrec, postsl, 52, u8), FIELD(subboardrec, anony, 53, u8),
+	FIELD(subboardrec, age, 54, u8),    FIELD(subboardrec, maxmsgs, 55, u16),
+	FIELD(subboardrec, ar, 57, bits),   FIELD(subboardrec, storage_type, 59, u16),
 	FIELD(subboardrec, type, 61, u16),
 };
 LAYOUT(subboardrec);
 
 constexpr field_info directoryrec_fields[] = {
-	FIELD(directoryrec, name, 0, text),
-	FIELD(directoryrec, filename, 41, text),
-	FIELD(directoryrec, path, 50, text),
-	FIELD(directoryrec, dsl, 131, u8),
-	FIELD(directoryrec, age, 132, u8),
-	FIELD(directoryrec, dar, 133, bits),
-	FIELD(directoryrec, maxfiles, 135, u16),
-	FIELD(directoryrec, mask, 137, bits),
+	FIELD(directoryrec, name, 0, text),      FIELD(directoryrec, filename, 41, text),
+	FIELD(directoryrec, path, 50, text),     FIELD(directoryrec, dsl, 131, u8),
+	FIELD(directoryrec, age, 132, u8),       FIELD(directoryrec, dar, 133, bits),
+	FIELD(directoryrec, maxfiles, 135, u16), FIELD(directoryrec, mask, 137, bits),
 	FIELD(directoryrec, type, 139, u16),
 };
 LAYOUT(directoryrec);
 
 constexpr field_info uploadsrec_fields[] = {
-	FIELD(uploadsrec, filename, 0, text),
-	FIELD(uploadsrec, description, 13, text),
-	FIELD(uploadsrec, date, 72, text),
-	FIELD(uploadsrec, upby, 81, text),
-	FIELD(uploadsrec, filetype, 127, u8),
-	FIELD(uploadsrec, numdloads, 128, u16),
-	FIELD(uploadsrec, ownersys, 130, u16),
-	FIELD(uploadsrec, ownerusr, 132, u16),
-	FIELD(uploadsrec, mask, 134, bits),
-	FIELD(uploadsrec, daten, 136, time),
+	FIELD(uploadsrec, filename, 0, text),  FIELD(uploadsrec, description, 13, text),
+	FIELD(uploadsrec, date, 72, text),     FIELD(uploadsrec, upby, 81, text),
+	FIELD(uploadsrec, filetype, 127, u8),  FIELD(uploadsrec, numdloads, 128, u16),
+	FIELD(uploadsrec, ownersys, 130, u16), FIELD(uploadsrec, ownerusr, 132, u16),
+	FIELD(uploadsrec, mask, 134, bits),    FIELD(uploadsrec, daten, 136, time),
 	FIELD(uploadsrec, numbytes, 140, u32),
 };
 LAYOUT(uploadsrec);
@@ -253,59 +237,51 @@ LAYOUT(uploadsrec);
 // The runs of fields that all three layouts hold at the same place, named by
 // where each run starts; the stretches between them differ.
 
-#define USER_0(rec)                                                                                \
-	FIELD(rec, name, 0, text), FIELD(rec, realname, 31, text), FIELD(rec, street, 52, text)
+#define USER_0(rec) FIELD(rec, name, 0, text), FIELD(rec, realname, 31, text), FIELD(rec, street, 52, text)
 
-#define USER_90(rec)                                                                               \
-	FIELD(rec, phone, 90, text), FIELD(rec, dataphone, 103, text), FIELD(rec, pw, 116, text),  \
-		FIELD(rec, laston, 125, text), FIELD(rec, firston, 134, text),                      \
-		FIELD(rec, note, 143, text), FIELD(rec, snote, 184, text),                          \
-		ARRAY(rec, macros, 225, 3, text), FIELD(rec, sex, 468, s8), FIELD(rec, age, 469, u8), \
-		FIELD(rec, inact, 470, u8), FIELD(rec, comp_type, 471, u8),                         \
-		FIELD(rec, defprot, 472, u8), FIELD(rec, defed, 473, u8),                           \
-		FIELD(rec, screenchars, 474, u8), FIELD(rec, screenlines, 475, u8),                 \
-		FIELD(rec, sl, 476, u8), FIELD(rec, dsl, 477, u8), FIELD(rec, exempt, 478, u8)
+#define USER_90(rec)                                                                                        \
+	FIELD(rec, phone, 90, text), FIELD(rec, dataphone, 103, text), FIELD(rec, pw, 116, text),           \
+		FIELD(rec, laston, 125, text), FIELD(rec, firston, 134, text), FIELD(rec, note, 143, text), \
+		FIELD(rec, snote, 184, text), ARRAY(rec, macros, 225, 3, text), FIELD(rec, sex, 468, s8),   \
+		FIELD(rec, age, 469, u8), FIELD(rec, inact, 470, u8), FIELD(rec, comp_type, 471, u8),       \
+		FIELD(rec, defprot, 472, u8), FIELD(rec, defed, 473, u8), FIELD(rec, screenchars, 474, u8), \
+		FIELD(rec, screenlines, 475, u8), FIELD(rec, sl, 476, u8), FIELD(rec, dsl, 477, u8),        \
+		FIELD(rec, exempt, 478, u8)
 
-#define USER_487(rec)                                                                              \
-	ARRAY(rec, votes, 487, 20, u8), FIELD(rec, illegal, 507, u8), FIELD(rec, waiting, 508, u8), \
-		FIELD(rec, sysopsub, 509, u8), FIELD(rec, ontoday, 510, u8),                        \
-		FIELD(rec, homeuser, 511, u16), FIELD(rec, homesys, 513, u16),                      \
-		FIELD(rec, forwardusr, 515, u16), FIELD(rec, forwardsys, 517, u16),                 \
-		FIELD(rec, msgpost, 519, u16), FIELD(rec, emailsent, 521, u16),                     \
-		FIELD(rec, feedbacksent, 523, u16), FIELD(rec, posttoday, 525, u16),                \
-		FIELD(rec, etoday, 527, u16), FIELD(rec, ar, 529, bits), FIELD(rec, dar, 531, bits), \
-		FIELD(rec, restrict, 533, bits), FIELD(rec, ass_pts, 535, u16),                     \
-		FIELD(rec, uploaded, 537, u16), FIELD(rec, downloaded, 539, u16),                   \
-		FIELD(rec, lastrate, 541, u16), FIELD(rec, logons, 543, u16),                       \
-		FIELD(rec, msgread, 545, u32), FIELD(rec, uk, 549, u32), FIELD(rec, dk, 553, u32)
+#define USER_487(rec)                                                                                               \
+	ARRAY(rec, votes, 487, 20, u8), FIELD(rec, illegal, 507, u8), FIELD(rec, waiting, 508, u8),                 \
+		FIELD(rec, sysopsub, 509, u8), FIELD(rec, ontoday, 510, u8), FIELD(rec, homeuser, 511, u16),        \
+		FIELD(rec, homesys, 513, u16), FIELD(rec, forwardusr, 515, u16), FIELD(rec, forwardsys, 517, u16),  \
+		FIELD(rec, msgpost, 519, u16), FIELD(rec, emailsent, 521, u16), FIELD(rec, feedbacksent, 523, u16), \
+		FIELD(rec, posttoday, 525, u16), FIELD(rec, etoday, 527, u16), FIELD(rec, ar, 529, bits),           \
+		FIELD(rec, dar, 531, bits), FIELD(rec, restrict, 533, bits), FIELD(rec, ass_pts, 535, u16),         \
+		FIELD(rec, uploaded, 537, u16), FIELD(rec, downloaded, 539, u16), FIELD(rec, lastrate, 541, u16),   \
+		FIELD(rec, logons, 543, u16), FIELD(rec, msgread, 545, u32), FIELD(rec, uk, 549, u32),              \
+		FIELD(rec, dk, 553, u32)
 
-#define USER_693(rec)                                                                              \
-	FIELD(rec, nscn1, 693, bits), FIELD(rec, nscn2, 697, bits), FIELD(rec, daten, 701, time),  \
-		FIELD(rec, sysstatus, 705, bits), FIELD(rec, timeontoday, 709, real),               \
-		FIELD(rec, extratime, 713, real), FIELD(rec, timeon, 717, real),                    \
-		FIELD(rec, pos_account, 721, real), FIELD(rec, neg_account, 725, real)
+#define USER_693(rec)                                                                                                \
+	FIELD(rec, nscn1, 693, bits), FIELD(rec, nscn2, 697, bits), FIELD(rec, daten, 701, time),                    \
+		FIELD(rec, sysstatus, 705, bits), FIELD(rec, timeontoday, 709, real),                                \
+		FIELD(rec, extratime, 713, real), FIELD(rec, timeon, 717, real), FIELD(rec, pos_account, 721, real), \
+		FIELD(rec, neg_account, 725, real)
 
-#define USER_741(rec)                                                                              \
-	FIELD(rec, month, 741, u8), FIELD(rec, day, 742, u8), FIELD(rec, year, 743, u8),           \
-		FIELD(rec, emailnet, 744, u16), FIELD(rec, postnet, 746, u16),                      \
-		FIELD(rec, fsenttoday1, 748, u16), FIELD(rec, num_extended, 750, u8),               \
-		FIELD(rec, optional_val, 751, u8), FIELD(rec, aux_number, 752, u32)
+#define USER_741(rec)                                                                                             \
+	FIELD(rec, month, 741, u8), FIELD(rec, day, 742, u8), FIELD(rec, year, 743, u8),                          \
+		FIELD(rec, emailnet, 744, u16), FIELD(rec, postnet, 746, u16), FIELD(rec, fsenttoday1, 748, u16), \
+		FIELD(rec, num_extended, 750, u8), FIELD(rec, optional_val, 751, u8), FIELD(rec, aux_number, 752, u32)
 
 // The two later layouts agree from 557 to 614 but for the name at 585, and
 // from 729 to the end.
-#define USER2_557(rec, colors_at_585)                                                              \
-	FIELD(rec, conf, 557, s16), FIELD(rec, language, 559, u8),                                 \
-		FIELD(rec, filepoints, 560, u32), FIELD(rec, deletedposts, 564, u16),               \
-		FIELD(rec, chainsrun, 566, u16), FIELD(rec, gfilesread, 568, u16),                  \
-		FIELD(rec, gold, 570, real), FIELD(rec, callsign, 574, text),                       \
-		FIELD(rec, country, 581, text), ARRAY(rec, colors_at_585, 585, 10, s8),             \
-		ARRAY(rec, bwcolors, 595, 10, s8), FIELD(rec, sc, 605, s16),                        \
+#define USER2_557(rec, colors_at_585)                                                                                  \
+	FIELD(rec, conf, 557, s16), FIELD(rec, language, 559, u8), FIELD(rec, filepoints, 560, u32),                   \
+		FIELD(rec, deletedposts, 564, u16), FIELD(rec, chainsrun, 566, u16), FIELD(rec, gfilesread, 568, u16), \
+		FIELD(rec, gold, 570, real), FIELD(rec, callsign, 574, text), FIELD(rec, country, 581, text),          \
+		ARRAY(rec, colors_at_585, 585, 10, s8), ARRAY(rec, bwcolors, 595, 10, s8), FIELD(rec, sc, 605, s16),   \
 		FIELD(rec, dload_ratio, 607, real), FIELD(rec, post_ratio, 611, real)
 
-#define USER2_729(rec)                                                                             \
-	FIELD(rec, banktime, 729, u32), FIELD(rec, res4, 733, raw), USER_741(rec),                 \
-		FIELD(rec, city, 756, text), FIELD(rec, state, 774, text),                          \
-		FIELD(rec, options, 777, s16), FIELD(rec, res5, 779, raw),                          \
+#define USER2_729(rec)                                                                                          \
+	FIELD(rec, banktime, 729, u32), FIELD(rec, res4, 733, raw), USER_741(rec), FIELD(rec, city, 756, text), \
+		FIELD(rec, state, 774, text), FIELD(rec, options, 777, s16), FIELD(rec, res5, 779, raw),        \
 		FIELD(rec, net_num, 784, u8), FIELD(rec, res6, 785, raw)
 
 constexpr field_info olduserrec_fields[] = {
@@ -367,9 +343,9 @@ LAYOUT(qscanrec);
 namespace {
 
 constexpr const record_layout *all_layouts[] = {
-	&slrec_layout,      &valrec_layout,      &arcrec_layout,      &configrec_layout,
+	&slrec_layout,       &valrec_layout,       &arcrec_layout,     &configrec_layout,
 	&subboardrec_layout, &directoryrec_layout, &uploadsrec_layout, &olduserrec_layout,
-	&olduserrec2_layout, &userrec_layout,     &qscanrec_layout,
+	&olduserrec2_layout, &userrec_layout,      &qscanrec_layout,
 };
 
 template <class S> consteval std::size_t setting_at(std::size_t at)
@@ -386,19 +362,19 @@ consteval int16_t same_in_every_layout(std::size_t old, std::size_t old2, std::s
 	return static_cast<int16_t>(at);
 }
 
-} // namespace
+}   // namespace
 
-#define USER_OFFSET(setting, f, at)                                                                \
-	{#setting, setting_at<decltype(configrec::setting)>(offsetof(configrec, setting)), #f,     \
-	 same_in_every_layout(offsetof(olduserrec, f), offsetof(olduserrec2, f), offsetof(userrec, f), at)}
+#define USER_OFFSET(setting, f, at)                                                                                   \
+	{                                                                                                             \
+#setting, setting_at < decltype(configrec::setting)>(offsetof(configrec, setting)), #f,               \
+			same_in_every_layout(offsetof(olduserrec, f), offsetof(olduserrec2, f), offsetof(userrec, f), \
+		                             at)                                                                      \
+	}
 
 constexpr user_offset_field user_offset_fields[6] = {
-	USER_OFFSET(waitingoffset, waiting, 508),
-	USER_OFFSET(inactoffset, inact, 470),
-	USER_OFFSET(sysstatusoffset, sysstatus, 705),
-	USER_OFFSET(fuoffset, forwardusr, 515),
-	USER_OFFSET(fsoffset, forwardsys, 517),
-	USER_OFFSET(fnoffset, net_num, 784),
+	USER_OFFSET(waitingoffset, waiting, 508),     USER_OFFSET(inactoffset, inact, 470),
+	USER_OFFSET(sysstatusoffset, sysstatus, 705), USER_OFFSET(fuoffset, forwardusr, 515),
+	USER_OFFSET(fsoffset, forwardsys, 517),       USER_OFFSET(fnoffset, net_num, 784),
 };
 
 std::span<const record_layout *const> record_layouts()

@@ -32,29 +32,29 @@ enum class field_kind : unsigned char {
 	u16,
 	s32,
 	u32,
-	bits,   // an unsigned integer of 1, 2 or 4 bytes used as a set of flags
-	time,   // unsigned 32-bit: seconds since 1970-01-01 00:00:00 UTC
-	real,   // hfloat: the 4 bytes of an IEEE single
-	raw,    // bytes no tool reads, carried as they are
-	array,  // count elements of kind element
-	record, // a nested record, described by nested
+	bits,     // an unsigned integer of 1, 2 or 4 bytes used as a set of flags
+	time,     // unsigned 32-bit: seconds since 1970-01-01 00:00:00 UTC
+	real,     // hfloat: the 4 bytes of an IEEE single
+	raw,      // bytes no tool reads, carried as they are
+	array,    // count elements of kind element
+	record,   // a nested record, described by nested
 };
 
 struct record_layout;
 
 struct field_info {
 	const char *name;
-	std::size_t offset;          // from the start of the enclosing record
-	std::size_t size;            // in bytes, all elements of an array together
+	std::size_t offset;   // from the start of the enclosing record
+	std::size_t size;     // in bytes, all elements of an array together
 	field_kind kind;
-	field_kind element;          // an array's element kind; else kind
-	std::size_t count;           // an array's number of elements; else 1
-	const record_layout *nested; // layout of a record (element); else null
+	field_kind element;            // an array's element kind; else kind
+	std::size_t count;             // an array's number of elements; else 1
+	const record_layout *nested;   // layout of a record (element); else null
 };
 
 struct record_layout {
-	const char *name;            // the struct's name, e.g. "uploadsrec"
-	std::size_t size;            // sizeof the struct
+	const char *name;   // the struct's name, e.g. "uploadsrec"
+	std::size_t size;   // sizeof the struct
 	std::span<const field_info> fields;
 };
 
@@ -63,10 +63,8 @@ constexpr std::size_t element_size(const field_info &f)
 	return f.size / f.count;
 }
 
-extern const record_layout slrec_layout, valrec_layout, arcrec_layout,
-	configrec_layout, subboardrec_layout, directoryrec_layout,
-	uploadsrec_layout, olduserrec_layout, olduserrec2_layout,
-	userrec_layout, qscanrec_layout;
+extern const record_layout slrec_layout, valrec_layout, arcrec_layout, configrec_layout, subboardrec_layout,
+	directoryrec_layout, uploadsrec_layout, olduserrec_layout, olduserrec2_layout, userrec_layout, qscanrec_layout;
 
 // Every layout above, in the order records.h declares them.
 std::span<const record_layout *const> record_layouts();
@@ -85,10 +83,10 @@ const field_info *find_field(const record_layout &layout, std::string_view name)
 // these helpers, never through a pointer to the member: they are unaligned.
 
 struct user_offset_field {
-	const char *setting;         // the configrec field, e.g. "waitingoffset"
-	std::size_t setting_at;      // its offset in configrec
-	const char *field;           // the user-record field, e.g. "waiting"
-	int16_t field_at;            // that field's offset in a user record
+	const char *setting;      // the configrec field, e.g. "waitingoffset"
+	std::size_t setting_at;   // its offset in configrec
+	const char *field;        // the user-record field, e.g. "waiting"
+	int16_t field_at;         // that field's offset in a user record
 };
 
 extern const user_offset_field user_offset_fields[6];

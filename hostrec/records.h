@@ -18,8 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-static_assert(std::endian::native == std::endian::little,
-              "the host's records are little-endian; this target is not");
+static_assert(std::endian::native == std::endian::little, "the host's records are little-endian; this target is not");
 
 // A 4-byte IEEE single as the host stored it; never computed with.
 struct hfloat {
@@ -31,7 +30,7 @@ static_assert(sizeof(hfloat) == 4);
 
 // ---- CONFIG.DAT ---------------------------------------------------------
 
-struct slrec {                       // 14 bytes
+struct slrec {   // 14 bytes
 	uint16_t time_per_day;
 	uint16_t time_per_logon;
 	uint16_t messages_read;
@@ -40,7 +39,7 @@ struct slrec {                       // 14 bytes
 	uint32_t ability;
 };
 
-struct valrec {                      // 8 bytes
+struct valrec {   // 8 bytes
 	uint8_t sl;
 	uint8_t dsl;
 	uint16_t ar;
@@ -48,7 +47,7 @@ struct valrec {                      // 8 bytes
 	uint16_t restrict;
 };
 
-struct arcrec {                      // 100 bytes
+struct arcrec {   // 100 bytes
 	char extension[4];
 	char arca[32];
 	char arce[32];
@@ -63,7 +62,7 @@ struct configrec {
 	char systempw[21];
 	char msgsdir[81];
 	char gfilesdir[81];
-	char datadir[81];            // prefix of every data file path
+	char datadir[81];   // prefix of every data file path
 	char dloadsdir[81];
 	int8_t ramdrive;
 	char tempdir[81];
@@ -115,7 +114,7 @@ struct configrec {
 	arcrec arcs[4];
 	char beginday_c[51];
 	char logon_c[51];
-	int16_t userreclen;          // length of a USER.LST record, 0 = unset
+	int16_t userreclen;   // length of a USER.LST record, 0 = unset
 	int16_t waitingoffset;
 	int16_t inactoffset;
 	char newuser_c[51];
@@ -133,17 +132,17 @@ struct configrec {
 	int16_t fnoffset;
 	uint16_t max_subs;
 	uint16_t max_dirs;
-	uint16_t qscn_len;           // length of a USER.QSC record
+	uint16_t qscn_len;   // length of a USER.QSC record
 	uint8_t email_storage_type;
 	unsigned char res[23];
 };
 
 // ---- SUBS.DAT -----------------------------------------------------------
 
-struct subboardrec {                 // 63 bytes
+struct subboardrec {   // 63 bytes
 	char name[41];
 	char filename[9];
-	int8_t key;                  // printed as key + 65
+	int8_t key;   // printed as key + 65
 	uint8_t readsl;
 	uint8_t postsl;
 	uint8_t anony;
@@ -156,10 +155,10 @@ struct subboardrec {                 // 63 bytes
 
 // ---- DIRS.DAT and the <filename>.DIR entry files ------------------------
 
-struct directoryrec {                // 141 bytes
+struct directoryrec {   // 141 bytes
 	char name[41];
-	char filename[9];            // base name of the entry file
-	char path[81];               // folder of the files, as a prefix
+	char filename[9];   // base name of the entry file
+	char path[81];      // folder of the files, as a prefix
 	uint8_t dsl;
 	uint8_t age;
 	uint16_t dar;
@@ -171,10 +170,10 @@ struct directoryrec {                // 141 bytes
 // An entry of a .DIR file; record 0 of the file is a header of the same
 // shape that uses only daten (time of the last insertion) and numbytes
 // (the number of entries).
-struct uploadsrec {                  // 144 bytes
-	char filename[13];           // aligned 8.3 name, 12 chars
+struct uploadsrec {          // 144 bytes
+	char filename[13];   // aligned 8.3 name, 12 chars
 	char description[59];
-	char date[9];                // MM/DD/YY
+	char date[9];   // MM/DD/YY
 	char upby[46];
 	uint8_t filetype;
 	uint16_t numdloads;
@@ -246,8 +245,8 @@ struct olduserrec {
 	uint32_t msgread;
 	uint32_t uk;
 	uint32_t dk;
-	uint32_t qscn;               // quick-scan bits, bases 0-31
-	uint32_t qscnptr[33];        // pointers, bases 0-31 (+1 unused)
+	uint32_t qscn;          // quick-scan bits, bases 0-31
+	uint32_t qscnptr[33];   // pointers, bases 0-31 (+1 unused)
 	uint32_t nscn1;
 	uint32_t nscn2;
 	uint32_t daten;
@@ -272,8 +271,8 @@ struct olduserrec {
 	int16_t options;
 	unsigned char res2[5];
 	uint8_t net_num;
-	uint32_t qscn2;              // quick-scan bits, bases 32-63
-	uint32_t qscnptr2[32];       // pointers, bases 32-63
+	uint32_t qscn2;          // quick-scan bits, bases 32-63
+	uint32_t qscnptr2[32];   // pointers, bases 32-63
 };
 
 // The middle layout, read by the converter.
@@ -467,9 +466,9 @@ struct userrec {
 
 // ---- QSCAN.LST ----------------------------------------------------------
 
-struct qscanrec {                    // 1048 bytes
-	uint32_t qscn[8];            // one bit per message base
-	uint32_t qscnptr[254];       // one pointer per message base
+struct qscanrec {                // 1048 bytes
+	uint32_t qscn[8];        // one bit per message base
+	uint32_t qscnptr[254];   // one pointer per message base
 };
 
 #pragma pack(pop)
@@ -484,7 +483,7 @@ enum : std::size_t {
 	directoryrec_len = 141,
 	uploadsrec_len = 144,
 	userrec_len = 917,
-	short_userrec_len = 700,     // the shorter layout the converter accepts
+	short_userrec_len = 700,   // the shorter layout the converter accepts
 	qscanrec_len = 1048,
 };
 
@@ -498,14 +497,14 @@ enum : std::size_t {
 constexpr unsigned long qsc_default_subs = 64, qsc_default_dirs = 64;   // for a count of 0
 
 struct qsc_geometry {
-	unsigned long subs, dirs;    // S and D, the defaults applied
-	unsigned long wd, ws;        // (D + 31) / 32 and (S + 31) / 32
-	unsigned long n_word;        // first word of each part after the header
+	unsigned long subs, dirs;   // S and D, the defaults applied
+	unsigned long wd, ws;       // (D + 31) / 32 and (S + 31) / 32
+	unsigned long n_word;       // first word of each part after the header
 	unsigned long q_word;
 	unsigned long p_word;
-	unsigned long words;         // 1 + Wd + Ws + S
-	unsigned long len;           // bytes of a record: 4 x words (qscn_len,
-	                             // which holds 16 bits, may not hold it)
+	unsigned long words;   // 1 + Wd + Ws + S
+	unsigned long len;     // bytes of a record: 4 x words (qscn_len,
+	                       // which holds 16 bits, may not hold it)
 };
 
 // The geometry for max_subs and max_dirs as CONFIG.DAT holds them (0 for

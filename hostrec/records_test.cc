@@ -16,7 +16,7 @@ TEST(Records, OddOffsetFieldsReadWhole)
 	cfg[5313] = '\x95';
 	cfg[5314] = '\x03';
 	configrec c = record_at<configrec>(cfg, 0);
-	EXPECT_EQ(+c.userreclen, 917);  // + copies: gtest binds references, and the field is unaligned
+	EXPECT_EQ(+c.userreclen, 917);   // + copies: gtest binds references, and the field is unaligned
 
 	std::string user(userrec_len, '\0');
 	user[511] = '\x34';
@@ -64,11 +64,12 @@ TEST(Records, QuickScanRecordPlaces)
 TEST(Records, QuickScanGeometry)
 {
 	const struct {
-		unsigned long subs, dirs;    // as CONFIG.DAT holds them
+		unsigned long subs, dirs;   // as CONFIG.DAT holds them
 		unsigned long s, wd, ws, p_byte, len;
 	} cases[] = {
-		{64, 64, 64, 2, 2, 20, 276},    {0, 0, 64, 2, 2, 20, 276},       {254, 64, 254, 2, 8, 44, 1060},
-		{1, 1, 1, 1, 1, 12, 16},        {64, 32, 64, 1, 2, 16, 272},     {64, 33, 64, 2, 2, 20, 276},
+		{64, 64, 64, 2, 2, 20, 276},      {0, 0, 64, 2, 2, 20, 276},
+		{254, 64, 254, 2, 8, 44, 1060},   {1, 1, 1, 1, 1, 12, 16},
+		{64, 32, 64, 1, 2, 16, 272},      {64, 33, 64, 2, 2, 20, 276},
 		{300, 100, 300, 4, 10, 60, 1260}, {65535, 65535, 65535, 2048, 2048, 16388, 278528},
 	};
 	for (const auto &c : cases) {
@@ -187,11 +188,17 @@ TEST(RecordFields, EveryLayoutCoversItsRecordOnce)
 		const char *name;
 		std::size_t length;
 	} records[] = {
-		{"slrec", 14},       {"valrec", 8},           {"arcrec", 100},
-		{"configrec", configrec_len}, {"subboardrec", subboardrec_len},
-		{"directoryrec", directoryrec_len}, {"uploadsrec", uploadsrec_len},
-		{"olduserrec", userrec_len}, {"olduserrec2", userrec_len},
-		{"userrec", userrec_len}, {"qscanrec", qscanrec_len},
+		{"slrec", 14},
+		{"valrec", 8},
+		{"arcrec", 100},
+		{"configrec", configrec_len},
+		{"subboardrec", subboardrec_len},
+		{"directoryrec", directoryrec_len},
+		{"uploadsrec", uploadsrec_len},
+		{"olduserrec", userrec_len},
+		{"olduserrec2", userrec_len},
+		{"userrec", userrec_len},
+		{"qscanrec", qscanrec_len},
 	};
 	std::set<std::string> listed;
 	for (const record_layout *r : record_layouts())
@@ -209,7 +216,7 @@ TEST(RecordFields, EveryLayoutCoversItsRecordOnce)
 	}
 	EXPECT_EQ(find_layout("USERREC"), nullptr);
 	EXPECT_EQ(find_layout(""), nullptr);
-	EXPECT_EQ(find_field(userrec_layout, "qscn"), nullptr);  // only the earliest layout has it
+	EXPECT_EQ(find_field(userrec_layout, "qscn"), nullptr);   // only the earliest layout has it
 }
 
 // The bytes of a value; taken by value, as packed fields cannot be bound.
@@ -232,7 +239,7 @@ TEST(RecordFields, FieldsFoundByNameReadWhatTheStructReads)
 		const std::string &bytes;
 		const char *field;
 		std::size_t element;
-		const char *inner;           // a field of the nested record, or null
+		const char *inner;   // a field of the nested record, or null
 		std::string want;
 	} cases[] = {
 		{configrec_layout, cb, "userreclen", 0, nullptr, value_bytes(c.userreclen)},
@@ -241,7 +248,8 @@ TEST(RecordFields, FieldsFoundByNameReadWhatTheStructReads)
 		{configrec_layout, cb, "sl", 255, "ability", value_bytes(c.sl[255].ability)},
 		{configrec_layout, cb, "autoval", 9, "restrict", value_bytes(c.autoval[9].restrict)},
 		{configrec_layout, cb, "arcs", 3, "arcl", std::string(c.arcs[3].arcl, sizeof c.arcs[3].arcl)},
-		{configrec_layout, cb, "res", 0, nullptr, std::string(reinterpret_cast<const char *>(c.res), sizeof c.res)},
+		{configrec_layout, cb, "res", 0, nullptr,
+	         std::string(reinterpret_cast<const char *>(c.res), sizeof c.res)},
 		{olduserrec_layout, ub, "qscnptr2", 31, nullptr, value_bytes(o.qscnptr2[31])},
 		{olduserrec_layout, ub, "gold", 0, nullptr, value_bytes(o.gold)},
 		{userrec_layout, ub, "banktime", 0, nullptr, value_bytes(u.banktime)},

@@ -36,8 +36,7 @@ template <std::size_t N> void field_put(char (&f)[N], const std::string &text)
 	field_put(f, N, text.data(), text.size());
 }
 
-template <std::size_t D, std::size_t S>
-void field_copy(char (&dst)[D], const char (&src)[S])
+template <std::size_t D, std::size_t S> void field_copy(char (&dst)[D], const char (&src)[S])
 {
 	field_copy(dst, D, src, S);
 }

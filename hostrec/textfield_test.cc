@@ -10,7 +10,7 @@ struct two_fields {
 TEST(TextField, ReadStopsAtNulOrOneShortOfTheField)
 {
 	two_fields f = {{'a', 'b', 'c', 'd', 'e'}, {'X', 'Y', 0, 'Z'}};
-	EXPECT_EQ(field_str(f.a), "abcd");      // no NUL: n - 1, never into b
+	EXPECT_EQ(field_str(f.a), "abcd");   // no NUL: n - 1, never into b
 	EXPECT_EQ(field_str(f.b), "XY");
 	char empty[1] = {'q'};
 	EXPECT_EQ(field_str(empty), "");
@@ -20,7 +20,9 @@ TEST(TextField, PutCutsAndKeepsBytesBehindTheNul)
 {
 	char f[6] = {'1', '2', '3', '4', '5', '6'};
 	field_put(f, std::string("ab"));
-	EXPECT_EQ(std::string(f, 6), std::string("ab\0" "456", 6));
+	EXPECT_EQ(std::string(f, 6), std::string("ab\0"
+	                                         "456",
+	                                         6));
 	field_put(f, std::string("abcdefgh"));
 	EXPECT_EQ(std::string(f, 6), std::string("abcde\0", 6));
 
@@ -28,7 +30,7 @@ TEST(TextField, PutCutsAndKeepsBytesBehindTheNul)
 	for (char &c : src)
 		c = 'n';
 	char dst[31] = {};
-	field_copy(dst, src);                    // 30 characters and a NUL
+	field_copy(dst, src);   // 30 characters and a NUL
 	EXPECT_EQ(std::string(dst), std::string(30, 'n'));
 	char small[3] = {};
 	field_copy(small, src);

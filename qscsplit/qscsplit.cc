@@ -58,7 +58,7 @@ qscanrec split_user(const olduserrec &user, const qscanrec &user2)
 // more than the rest of a record's work.
 static void show_progress(long long n)
 {
-	enum { digits = 20 };       // the most a long long needs
+	enum { digits = 20 };   // the most a long long needs
 	char line[16 + digits + 4 + digits + 4], *p = line;
 	std::memcpy(p, "Processing User ", 16);
 	p = std::to_chars(p + 16, p + 16 + digits, n).ptr;
@@ -189,7 +189,10 @@ int qscsplit_main()
 }
 
 static const cmd_tool tool = {
-	"qscsplit", {}, false, qscsplit_failed,
+	"qscsplit",
+	{},
+	false,
+	qscsplit_failed,
 	R"(Usage: qscsplit [OPTION]...
 Moves the quick-scan words out of the records of a user list of the
 earliest layout (USER.LST) into QSCAN.LST, one 1048-byte record for each

@@ -11,8 +11,8 @@
 #include <string>
 
 enum {
-	qscsplit_done = 1,           // a completed run; the upgrade path expects 1
-	qscsplit_failed = 2,         // nothing usable was written
+	qscsplit_done = 1,     // a completed run; the upgrade path expects 1
+	qscsplit_failed = 2,   // nothing usable was written
 };
 
 // The record that every QSCAN.LST record starts from: the entries that no
@@ -32,14 +32,14 @@ struct qscsplit_buffers {
 };
 
 struct qscsplit_state {
-	long long num;               // whole records of USER.LST, each handled
-	long writeback_every;        // records between hints to start writing
-	olduserrec user;             // the user record just read
-	qscanrec user2;              // the record being built; never cleared
-	std::string qsn, tmp;        // QSCAN.LST as spelt on disk, and its temporary file
+	long long num;                               // whole records of USER.LST, each handled
+	long writeback_every;                        // records between hints to start writing
+	olduserrec user;                             // the user record just read
+	qscanrec user2;                              // the record being built; never cleared
+	std::string qsn, tmp;                        // QSCAN.LST as spelt on disk, and its temporary file
 	std::unique_ptr<qscsplit_buffers> buffers;   // declared before the streams
-	file_ptr f;                  // USER.LST, read
-	file_ptr f2;                 // the new QSCAN.LST, written
+	file_ptr f;                                  // USER.LST, read
+	file_ptr f2;                                 // the new QSCAN.LST, written
 };
 extern qscsplit_state qs;
 

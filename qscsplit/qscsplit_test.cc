@@ -192,7 +192,8 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 		run_result r = run();
 		EXPECT_EQ(r.status, 1) << how;
 		EXPECT_NE(r.out.find("\rProcessing User 999 of 3000...\rProcessing User 1000 of 3000...\r"),
-		          std::string::npos) << how;
+		          std::string::npos)
+			<< how;
 		EXPECT_TRUE(r.out.ends_with("\rProcessing User 3000 of 3000...\r")) << how;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), want) << how;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << how;
@@ -215,7 +216,6 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 	}
 }
 
-
 // ---- the console -------------------------------------------------------------
 
 // Runs exe from cwd through the shell, its standard output sent to "full"
@@ -224,9 +224,9 @@ TEST_F(QscsplitRun, InterruptedRunsLeaveOldOrComplete)
 static run_result run_with_stdout(const std::string &exe, const std::string &cwd, const std::string &where,
                                   const std::string &fifo)
 {
-	const std::string script = where == "full"
-	                                   ? "exec \"$2\" >/dev/full"
-	                                   : "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
+	const std::string script =
+		where == "full" ? "exec \"$2\" >/dev/full"
+				: "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
 	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
 }
 
@@ -293,7 +293,8 @@ TEST_F(QscsplitRun, AnInterruptKeepsTheOldQscanLst)
 		put_file(at("QSCAN.LST"), "old");
 		run_result r = run_interrupted(QSCSPLIT_EXE, dir, sig, "Processing User 1 of 40000...\r");
 		if (r.status == 2) {
-			EXPECT_TRUE(r.out.ends_with("...\rInterrupted: nothing was written.\n")) << sig << ": " << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+			EXPECT_TRUE(r.out.ends_with("...\rInterrupted: nothing was written.\n"))
+				<< sig << ": " << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
 			EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << sig;
 		} else {
 			EXPECT_EQ(r.status, 1) << sig << ": the signal came after the last record";
@@ -460,7 +461,9 @@ TEST_F(QscsplitFault, EachFailingCallIsReported)
 		run_result r = run_faulty({std::string("HOSTTOOLS_FAULT=") + c.fault, "HOSTTOOLS_WRITEBACK_EVERY=1"});
 		EXPECT_EQ(r.status, 2) << c.fault;
 		EXPECT_TRUE(r.out.ends_with(c.message)) << c.fault << ": " << r.out;
-		EXPECT_EQ(r.err, reason(std::string(c.fault).find("USER.LST") != std::string::npos ? "USER.LST" : "QSCAN.LST", EIO))
+		EXPECT_EQ(r.err,
+		          reason(std::string(c.fault).find("USER.LST") != std::string::npos ? "USER.LST" : "QSCAN.LST",
+		                 EIO))
 			<< c.fault;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << c.fault;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << c.fault;
@@ -495,8 +498,9 @@ TEST_F(QscsplitFault, EveryCallOfARun)
 		}
 		EXPECT_TRUE(now == "old" || now == want) << n << ": " << now.size() << " bytes";
 		EXPECT_EQ(r.status, 2) << n;
-		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") || r.out.ends_with("Error writing QSCAN.LST\n") ||
-		            r.out.ends_with("USER.LST NOT FOUND.\n") || r.out.ends_with("Couldn't create 'QSCAN.LST'\n"))
+		EXPECT_TRUE(r.out.ends_with("Error reading USER.LST\n") ||
+		            r.out.ends_with("Error writing QSCAN.LST\n") || r.out.ends_with("USER.LST NOT FOUND.\n") ||
+		            r.out.ends_with("Couldn't create 'QSCAN.LST'\n"))
 			<< n << ": " << r.out;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << n;
 		EXPECT_EQ(read_file(at("USER.LST")), list) << n;

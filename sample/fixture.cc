@@ -77,8 +77,8 @@ configrec sample_config(const char *datadir, const char *systemname)
 	return c;
 }
 
-subboardrec make_sub(const char *name, uint8_t readsl, uint8_t postsl, uint16_t ar,
-                     uint8_t age, uint16_t maxmsgs, int8_t key)
+subboardrec make_sub(const char *name, uint8_t readsl, uint8_t postsl, uint16_t ar, uint8_t age, uint16_t maxmsgs,
+                     int8_t key)
 {
 	subboardrec s;
 	std::memset(&s, 0, sizeof s);
@@ -129,8 +129,8 @@ directoryrec make_dir(const char *name, const char *filename, const char *path)
 	return d;
 }
 
-uploadsrec make_upload(const char *aligned, const char *description, uint32_t numbytes,
-                       uint32_t daten, const char *date)
+uploadsrec make_upload(const char *aligned, const char *description, uint32_t numbytes, uint32_t daten,
+                       const char *date)
 {
 	uploadsrec u;
 	std::memset(&u, 0, sizeof u);
@@ -208,7 +208,7 @@ void fill_fields(unsigned char *rec, const record_layout &layout, uint32_t &k)
 		}
 }
 
-} // namespace
+}   // namespace
 
 std::string distinct_record(const record_layout &layout)
 {

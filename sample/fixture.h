@@ -48,8 +48,8 @@ void fixture_modes(unsigned file_mode, unsigned folder_mode);
 // (stored as it is, backslashes included) and system name.
 configrec sample_config(const char *datadir, const char *systemname);
 
-subboardrec make_sub(const char *name, uint8_t readsl, uint8_t postsl, uint16_t ar,
-                     uint8_t age, uint16_t maxmsgs, int8_t key);
+subboardrec make_sub(const char *name, uint8_t readsl, uint8_t postsl, uint16_t ar, uint8_t age, uint16_t maxmsgs,
+                     int8_t key);
 std::vector<subboardrec> sample_subs();
 
 // Each tool's part of the sample system, written under root (the BBS's
@@ -62,8 +62,8 @@ void sample_ureform(const std::string &root);
 // A file directory of DIRS.DAT, and an entry of a .DIR file as the host
 // writes one (date MM/DD/YY, credited to user 1).
 directoryrec make_dir(const char *name, const char *filename, const char *path);
-uploadsrec make_upload(const char *aligned, const char *description, uint32_t numbytes,
-                       uint32_t daten, const char *date);
+uploadsrec make_upload(const char *aligned, const char *description, uint32_t numbytes, uint32_t daten,
+                       const char *date);
 // A .DIR file: a header counting the entries, then the entries.
 std::string dir_file(const std::vector<uploadsrec> &entries, uint32_t headtime = 0);
 // An old-layout user record (the layout qscsplit reads) with plausible
@@ -84,7 +84,6 @@ std::string distinct_record(const record_layout &layout);
 
 // The names of the sample system's users, record 1 onwards.
 std::vector<std::string> sample_user_names();
-
 
 // The fields that lie alike in both old user layouts, filled as a sample
 // user's would be; n tells the users apart.

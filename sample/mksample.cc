@@ -11,7 +11,10 @@
 enum { exit_ok = 0, exit_usage = 2 };
 
 static const cmd_tool tool = {
-	"mksample", {}, true, exit_usage,
+	"mksample",
+	{},
+	true,
+	exit_usage,
 	"Usage: mksample FOLDER\n"
 	"Writes a sample BBS into FOLDER, which is made when missing: CONFIG.DAT\n"
 	"there, the data files under DATA/, an old-layout user list under UPGRADE/.\n"
@@ -30,21 +33,25 @@ static void sample_uploads(const std::string &root)
 	struct {
 		const char *name;
 		std::string bytes;
-		int day;                // of March 1994
+		int day;   // of March 1994
 	} files[] = {
 		{"QWKMAIL.ZIP",
-		 make_archive({{"QMAIL.EXE", prog},
-		               {"FILE_ID.DIZ", "\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb\r\n"
-		                               "\xba  QWK Mail Door 1.2 \xba\r\n"
-		                               "\xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc\r\n"
-		                               "Read and answer your mail offline\r\n"}}),
-		 2},
-		{"TETRIX.LZH", make_lha({{"TETRIX.EXE", prog}, {"FILE_ID.DIZ", "Tetrix 2.0 - falling blocks, 9 levels\r\n"}}), 5},
+	         make_archive(
+			 {{"QMAIL.EXE", prog},
+	                  {"FILE_ID.DIZ",
+	                   "\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb\r\n"
+	                   "\xba  QWK Mail Door 1.2 \xba\r\n"
+	                   "\xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc\r\n"
+	                   "Read and answer your mail offline\r\n"}}),
+	         2},
+		{"TETRIX.LZH",
+	         make_lha({{"TETRIX.EXE", prog}, {"FILE_ID.DIZ", "Tetrix 2.0 - falling blocks, 9 levels\r\n"}}), 5},
 		{"OLDGAME.ZIP", make_archive({{"GAME.EXE", prog}}), 7},
 		{"Read me first.txt", "Welcome to the new uploads.\r\n", 8},
-		{"DISKCAT.7Z", make_archive({{"DISKCAT.EXE", prog}, {"FILE_ID.DIZ", "DiskCat 3.1\r\nCatalogues your floppies\r\n"}},
-		                             {"7zip"}),
-		 9},
+		{"DISKCAT.7Z",
+	         make_archive({{"DISKCAT.EXE", prog}, {"FILE_ID.DIZ", "DiskCat 3.1\r\nCatalogues your floppies\r\n"}},
+	                      {"7zip"}),
+	         9},
 	};
 	for (const auto &f : files) {
 		put_file(dir + f.name, f.bytes);

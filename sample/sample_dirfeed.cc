@@ -6,15 +6,14 @@
 // of them already.
 void sample_dirfeed(const std::string &root)
 {
-	put_file(root + "/DATA/DIRS.DAT",
-	         records_of(std::vector<directoryrec>{
-			 make_dir("Sysop Files", "SYSOP", "FILES\\SYSOP\\"),
-			 make_dir("New Uploads", "UPLOADS", "FILES\\UPLOADS\\"),
-			 make_dir("DOS Utilities", "DOSUTIL", "FILES\\DOSUTIL\\"),
-		 }));
+	put_file(root + "/DATA/DIRS.DAT", records_of(std::vector<directoryrec>{
+						  make_dir("Sysop Files", "SYSOP", "FILES\\SYSOP\\"),
+						  make_dir("New Uploads", "UPLOADS", "FILES\\UPLOADS\\"),
+						  make_dir("DOS Utilities", "DOSUTIL", "FILES\\DOSUTIL\\"),
+					  }));
 	put_file(root + "/DATA/DOSUTIL.DIR",
-	         dir_file({make_upload("4DOS    .ZIP", "4DOS 4.02, the COMMAND.COM replacement", 301221,
-	                               732067200, "03/14/93")},
+	         dir_file({make_upload("4DOS    .ZIP", "4DOS 4.02, the COMMAND.COM replacement", 301221, 732067200,
+	                               "03/14/93")},
 	                  732067200));
 	std::string dir = root + "/FILES/DOSUTIL/";
 	put_file(dir + "FILES.BBS",

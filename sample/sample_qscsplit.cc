@@ -4,9 +4,8 @@
 
 // The users of the sample system, in both user-list layouts.
 static const char *const sample_users[] = {
-	"THE SYSOP", "ROADRUNNER", "PIXEL PUSHER", "NIGHT OWL", "MODEM MIKE",
-	"ZIPPY", "LADY ANSI", "BAUD RATE BOB", "CAPTAIN CRUNCH", "DOS DIVA",
-	"BYTE BANDIT", "SILICON SAM",
+	"THE SYSOP", "ROADRUNNER",    "PIXEL PUSHER",   "NIGHT OWL", "MODEM MIKE",  "ZIPPY",
+	"LADY ANSI", "BAUD RATE BOB", "CAPTAIN CRUNCH", "DOS DIVA",  "BYTE BANDIT", "SILICON SAM",
 };
 
 std::vector<std::string> sample_user_names()

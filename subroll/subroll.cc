@@ -54,11 +54,11 @@ std::string base_row(int i, const subboardrec &sub)
 	int readsl = sub.readsl, postsl = sub.postsl, age = sub.age, maxmsgs = sub.maxmsgs;
 	char s[512];
 	if (n == 0)
-		std::snprintf(s, sizeof s, " %2d    %3d     %3d   %1s  %-40s  %2d   %3d %c\r\n",
-		              i + 1, readsl, postsl, s2, name.c_str(), age, maxmsgs, c);
+		std::snprintf(s, sizeof s, " %2d    %3d     %3d   %1s  %-40s  %2d   %3d %c\r\n", i + 1, readsl, postsl,
+		              s2, name.c_str(), age, maxmsgs, c);
 	else
-		std::snprintf(s, sizeof s, " %2d    %3d     %3d   %1s  %-40s%*s  %2d   %3d %c\r\n",
-		              i + 1, readsl, postsl, s2, name.c_str(), n, " ", age, maxmsgs, c);
+		std::snprintf(s, sizeof s, " %2d    %3d     %3d   %1s  %-40s%*s  %2d   %3d %c\r\n", i + 1, readsl,
+		              postsl, s2, name.c_str(), n, " ", age, maxmsgs, c);
 	return s;
 }
 
@@ -149,8 +149,8 @@ static void printer_notes(const print_outcome &o, const char *command)
 // buf, opened as the host opens it, for reading and writing. False after
 // the host's message, "NOT FOUND" for a file that will not open and "Error
 // reading" for a read that failed, each with the system's reason.
-static bool load(const std::string &stored, const std::string &path, void *buf, std::size_t n,
-                 long &got, const std::string &hint_folder = "")
+static bool load(const std::string &stored, const std::string &path, void *buf, std::size_t n, long &got,
+                 const std::string &hint_folder = "")
 {
 	std::string disk = host_find(path);
 	int err = ENOENT;
@@ -223,7 +223,10 @@ static const cmd_option options[] = {
 };
 static_assert(std::size(options) == opt_count);
 static const cmd_tool tool = {
-	"subroll", options, false, exit_trouble,
+	"subroll",
+	options,
+	false,
+	exit_trouble,
 	R"(Usage: subroll [OPTION]...
 Prints the listing of the BBS's message bases (SUBS.DAT in the data folder
 that CONFIG.DAT names) on the printer, or with -o into a file.

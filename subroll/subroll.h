@@ -6,16 +6,16 @@
 
 #include <string>
 
-enum { max_bases = 254 };      // the host lists at most this many bases
+enum { max_bases = 254 };   // the host lists at most this many bases
 
 // Everything one run holds. It starts as zero, and each run begins by
 // assigning it a fresh value.
 struct subroll_state {
-	configrec syscfg;          // CONFIG.DAT as read
+	configrec syscfg;   // CONFIG.DAT as read
 	subboardrec subboards[max_bases];
-	int16_t num_subs;          // whole records read into subboards
-	bool to_console;           // the page goes to standard output, where
-	                           // a terminal gets its texts as console_text
+	int16_t num_subs;   // whole records read into subboards
+	bool to_console;    // the page goes to standard output, where
+	                    // a terminal gets its texts as console_text
 };
 extern subroll_state sr;
 

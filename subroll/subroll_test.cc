@@ -11,19 +11,15 @@
 
 namespace fs = std::filesystem;
 
-static const std::string head1 =
-	"Base  ReadSL  PostSL AR Name                                      Age  Max C\r\r\n";
-static const std::string head2 =
-	"----  ------  ------ -- ----------------------------------------- ---  --- -\r\r\n";
+static const std::string head1 = "Base  ReadSL  PostSL AR Name                                      Age  Max C\r\r\n";
+static const std::string head2 = "----  ------  ------ -- ----------------------------------------- ---  --- -\r\r\n";
 
 TEST(SubrollRow, ColumnsLineUpWithTheHeader)
 {
 	subboardrec s = make_sub("General", 10, 20, 0, 0, 200, 0);
-	EXPECT_EQ(base_row(0, s),
-	          "  1     10      20      General                                    0   200 A\r\n");
+	EXPECT_EQ(base_row(0, s), "  1     10      20      General                                    0   200 A\r\n");
 	s = make_sub("Sysops", 255, 255, 0x0006, 21, 999, 2);
-	EXPECT_EQ(base_row(98, s),
-	          " 99    255     255   C  Sysops                                    21   999 C\r\n");
+	EXPECT_EQ(base_row(98, s), " 99    255     255   C  Sysops                                    21   999 C\r\n");
 	// A three-digit base number and wide values push the rest to the right.
 	s = make_sub("Wide", 1, 2, 0x8000, 100, 65535, -1);
 	EXPECT_EQ(base_row(99, s), " 100      1       2   P  Wide" + std::string(38, ' ') + "100   65535 @\r\n");
@@ -48,8 +44,8 @@ TEST(SubrollRow, NamesOfEveryLength)
 	// themselves are printed as they are.
 	subboardrec s = make_sub("A\3B\3", 1, 1, 0, 0, 1, 0);
 	EXPECT_EQ(spaces(s.name), 2);
-	EXPECT_EQ(base_row(0, s), "  1      1       1      A\3B\3" + std::string(36 + 2 + 2 + 1, ' ') +
-	                              "0     1 A\r\n");
+	EXPECT_EQ(base_row(0, s),
+	          "  1      1       1      A\3B\3" + std::string(36 + 2 + 2 + 1, ' ') + "0     1 A\r\n");
 	std::string forty(40, 'N');
 	s = make_sub(forty.c_str(), 1, 1, 0, 0, 1, 0);
 	EXPECT_EQ(base_row(0, s), "  1      1       1      " + forty + "   0     1 A\r\n");
@@ -79,8 +75,7 @@ struct SubrollRun : testing::Test {
 		put_file(t / "bbs/DATA/SUBS.DAT", records_of(recs) + std::string(extra, '\x55'));
 	}
 	run_result run(run_opts o = {}) { return run_args({}, o); }
-	run_result run_args(const std::vector<std::string> &args, run_opts o = {},
-	                    const std::string &exe = SUBROLL_EXE)
+	run_result run_args(const std::vector<std::string> &args, run_opts o = {}, const std::string &exe = SUBROLL_EXE)
 	{
 		if (o.path_set.empty())
 			o.path_set = bin + ":/usr/bin:/bin";
@@ -118,9 +113,9 @@ TEST_F(SubrollRun, WholePageByteForByte)
 	ASSERT_EQ(run().status, 0);
 	EXPECT_EQ(printed(),
 	          "Message base listing for Test BBS\r\n\r\n" + head1 + head2 +
-	              "  1     10      20      General                                    0   200 A\r\r\n"
-	              "  2      5       6   A  Games                                     13    50 B\r\r\n"
-	              "\f");
+	                  "  1     10      20      General                                    0   200 A\r\r\n"
+	                  "  2      5       6   A  Games                                     13    50 B\r\r\n"
+	                  "\f");
 }
 
 TEST_F(SubrollRun, RecordCounts)
@@ -180,8 +175,9 @@ TEST_F(SubrollRun, PrintCommandFailures)
 	none.path_set = t / "nowhere";
 	r = run(none);
 	EXPECT_EQ(r.out, "Cannot access printer\n");
-	EXPECT_EQ(r.err, std::string("subroll: lp: ") + std::strerror(ENOENT) +
-	                     "\n(the print command 'lp' could not be started; -o FILE writes the page to a file)\n");
+	EXPECT_EQ(r.err,
+	          std::string("subroll: lp: ") + std::strerror(ENOENT) +
+	                  "\n(the print command 'lp' could not be started; -o FILE writes the page to a file)\n");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_FALSE(file_exists(t / "bbs/PRINTED"));
 }
@@ -210,7 +206,8 @@ TEST_F(SubrollRun, PrinterDeviceMissing)
 	subs(sample_subs());
 	run_result r = run();
 	EXPECT_EQ(r.out, "Cannot access printer\n");
-	EXPECT_TRUE(r.err.ends_with("(the printer device prn could not be opened; -o FILE writes the page to a file)\n"))
+	EXPECT_TRUE(
+		r.err.ends_with("(the printer device prn could not be opened; -o FILE writes the page to a file)\n"))
 		<< r.err;
 	EXPECT_EQ(r.status, 1);
 }
@@ -281,11 +278,12 @@ TEST_F(SubrollRun, ReadOnlyFilesCountAsMissing)
 	run_result r = run(nobody);
 	EXPECT_EQ(r.out, "DATA\\SUBS.DAT NOT FOUND.\n");
 	EXPECT_EQ(r.err, "subroll: DATA\\SUBS.DAT: " + denied +
-	                     "\n(DATA\\SUBS.DAT is there, but may not be written by this user)\n");
+	                         "\n(DATA\\SUBS.DAT is there, but may not be written by this user)\n");
 	fs::permissions(t / "bbs/CONFIG.DAT", fs::perms(0444));
 	r = run(nobody);
 	EXPECT_EQ(r.out, "CONFIG.DAT NOT FOUND.\n");
-	EXPECT_EQ(r.err, "subroll: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n");
+	EXPECT_EQ(r.err,
+	          "subroll: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n");
 	EXPECT_EQ(r.status, 1);
 }
 
@@ -379,8 +377,8 @@ TEST_F(SubrollRun, PageThatCannotBeWritten)
 		EXPECT_EQ(r.err, std::string("subroll: ") + p.to + ": " + std::strerror(p.err) + "\n");
 		EXPECT_EQ(r.status, 1);
 	}
-	const char *faults[] = {"write:PAGE.PRN.$$$", "sync:PAGE.PRN.$$$", "close:PAGE.PRN.$$$",
-	                        "rename:PAGE.PRN", "create:PAGE.PRN.$$$"};
+	const char *faults[] = {"write:PAGE.PRN.$$$", "sync:PAGE.PRN.$$$", "close:PAGE.PRN.$$$", "rename:PAGE.PRN",
+	                        "create:PAGE.PRN.$$$"};
 	for (const char *fault : faults) {
 		put_file(t / "bbs/PAGE.PRN", "old");
 		std::string before = tree_snapshot(t.root);

@@ -101,8 +101,8 @@ static std::string reachable_copy(const std::string &exe)
 	return made[exe] = ec ? exe : to;
 }
 
-run_result run_prog(const std::string &exe, const std::vector<std::string> &args,
-                    const std::string &cwd, const run_opts &opts)
+run_result run_prog(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
+                    const run_opts &opts)
 {
 	int pfd[2], efd[2];
 	if (pipe(pfd) != 0)
@@ -142,8 +142,9 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 
 	pid_t pid = fork();
 	if (pid == 0) {
-		int outfd = opts.stdout_file.empty() ? pfd[1]
-		            : open(opts.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+		int outfd = opts.stdout_file.empty()
+		                    ? pfd[1]
+		                    : open(opts.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
 		if (outfd < 0)
 			_exit(124);
 		dup2(outfd, 1);
@@ -209,7 +210,8 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 			long long left = held_until - now_us();
 			held = left > 0;
 			if (held)
-				wait_ms = std::min(wait_ms < 0 ? INT_MAX : wait_ms, static_cast<int>((left + 999) / 1000));
+				wait_ms = std::min(wait_ms < 0 ? INT_MAX : wait_ms,
+				                   static_cast<int>((left + 999) / 1000));
 		}
 		// Both pipes are read until both are closed, so that a full
 		// standard error never stalls the program. A held standard output
@@ -269,7 +271,8 @@ tmptree::~tmptree()
 	std::error_code ec;
 	if (!root.empty()) {
 		// A test may have left a folder without write or search bits.
-		for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+		for (auto it =
+		             fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
 		     !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
 			if (it->is_directory(ec))
 				chmod(it->path().c_str(), 0777);
@@ -277,7 +280,7 @@ tmptree::~tmptree()
 	}
 }
 
-#else // _WIN32
+#else   // _WIN32
 
 bool running_as_root()
 {
@@ -356,8 +359,8 @@ static std::string undo_text_mode(const std::string &s)
 	return out;
 }
 
-run_result run_prog(const std::string &exe, const std::vector<std::string> &args,
-                    const std::string &cwd, const run_opts &opts)
+run_result run_prog(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
+                    const run_opts &opts)
 {
 	if (opts.fsize_limit >= 0)
 		return {-1, std::string("run_prog: ") + missing_feature(test_feature::file_size_limit) + "\n", ""};
@@ -437,7 +440,7 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	CloseHandle(pi.hThread);
 	DWORD wait = opts.kill_after_us >= 0 ? static_cast<DWORD>((opts.kill_after_us + 999) / 1000) : INFINITE;
 	if (WaitForSingleObject(pi.hProcess, wait) == WAIT_TIMEOUT) {
-		TerminateProcess(pi.hProcess, 128 + 9);    // as a SIGKILL shows on POSIX
+		TerminateProcess(pi.hProcess, 128 + 9);   // as a SIGKILL shows on POSIX
 		WaitForSingleObject(pi.hProcess, INFINITE);
 	}
 	DWORD code = 0;
@@ -569,8 +572,7 @@ bool set_owner(const std::string &path, owner_ids ids)
 #endif
 }
 
-double run_timed(const std::string &exe, const std::vector<std::string> &args,
-                 const std::string &cwd)
+double run_timed(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd)
 {
 	// run_prog drains the program's standard output as it comes, as a
 	// console log or a | tee would: a program that held its lines back, or
@@ -580,8 +582,7 @@ double run_timed(const std::string &exe, const std::vector<std::string> &args,
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double durable_copy_timed(const std::vector<std::string> &files, const std::string &dest,
-                          const std::string &cwd)
+double durable_copy_timed(const std::vector<std::string> &files, const std::string &dest, const std::string &cwd)
 {
 	std::vector<std::string> cp = files, copies;
 	cp.push_back(dest + "/");

@@ -11,19 +11,19 @@
 // Options that a platform cannot give (see SKIP_WITHOUT below) make
 // run_prog fail with status -1 and a message saying so, never pass quietly.
 struct run_opts {
-	long long fsize_limit = -1;  // RLIMIT_FSIZE in bytes; SIGXFSZ is ignored
-	bool as_nobody = false;      // drop to an unprivileged user first, and run
-	                             // a copy of exe that this user can reach
-	std::string path_prepend;    // folder put in front of PATH
-	std::string path_set;        // when set, PATH is exactly this
-	long kill_after_us = -1;     // SIGKILL the process after this delay
-	                             // (on Windows: TerminateProcess, status 137)
-	int kill_signal = 9;         // the signal kill_after_us sends (POSIX only;
-	                             // see test_feature::interrupt)
-	std::string stdout_file;     // when set, standard output goes to this path
-	                             // (opened for writing, created or emptied)
-	                             // instead of the pipe, and out stays empty;
-	                             // POSIX only ("/dev/full", a terminal)
+	long long fsize_limit = -1;   // RLIMIT_FSIZE in bytes; SIGXFSZ is ignored
+	bool as_nobody = false;       // drop to an unprivileged user first, and run
+	                              // a copy of exe that this user can reach
+	std::string path_prepend;     // folder put in front of PATH
+	std::string path_set;         // when set, PATH is exactly this
+	long kill_after_us = -1;      // SIGKILL the process after this delay
+	                              // (on Windows: TerminateProcess, status 137)
+	int kill_signal = 9;          // the signal kill_after_us sends (POSIX only;
+	                              // see test_feature::interrupt)
+	std::string stdout_file;      // when set, standard output goes to this path
+	                              // (opened for writing, created or emptied)
+	                              // instead of the pipe, and out stays empty;
+	                              // POSIX only ("/dev/full", a terminal)
 	// Asked every few milliseconds while the program runs: kill_signal is
 	// sent once it says true (POSIX only), so that a test chooses the moment.
 	std::function<bool()> kill_when;
@@ -31,23 +31,23 @@ struct run_opts {
 	// program that writes more than a pipe holds waits in its write
 	// meanwhile (POSIX only).
 	long hold_output_us = -1;
-	std::vector<std::string> env;  // "NAME=VALUE" added to the environment
-	                               // (HOSTTOOLS_FAULT for a tool's _faulty build)
-	bool close_stdout = false;   // the reading end of standard output's pipe is
-	                             // closed before the program starts (POSIX only)
+	std::vector<std::string> env;   // "NAME=VALUE" added to the environment
+	                                // (HOSTTOOLS_FAULT for a tool's _faulty build)
+	bool close_stdout = false;      // the reading end of standard output's pipe is
+	                                // closed before the program starts (POSIX only)
 	// Called with all the output so far whenever more of it arrives while
 	// the program runs (on Windows: once, after it ended).
 	std::function<void(const std::string &out)> on_output;
 };
 
 struct run_result {
-	int status;                  // exit status, or 128 + signal number
-	std::string out;             // everything written to standard output
-	std::string err;             // everything written to standard error
+	int status;        // exit status, or 128 + signal number
+	std::string out;   // everything written to standard output
+	std::string err;   // everything written to standard error
 };
 
-run_result run_prog(const std::string &exe, const std::vector<std::string> &args,
-                    const std::string &cwd, const run_opts &opts = {});
+run_result run_prog(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
+                    const run_opts &opts = {});
 
 // True when run_opts::as_nobody can take effect (we are root and an
 // unprivileged user exists), or we are unprivileged already.
@@ -74,10 +74,10 @@ bool running_under_wine();
 // In a GoogleTest test, skips the rest of it, saying why, when the platform
 // lacks a feature:
 //   SKIP_WITHOUT(file_size_limit);
-#define SKIP_WITHOUT(feature)                                                  \
-	do {                                                                       \
+#define SKIP_WITHOUT(feature)                                                          \
+	do {                                                                           \
 		if (const char *why_missing_ = missing_feature(test_feature::feature)) \
-			GTEST_SKIP() << why_missing_;                                      \
+			GTEST_SKIP() << why_missing_;                                  \
 	} while (0)
 
 // A fresh folder under the system's temporary folder, removed with all it
@@ -116,13 +116,11 @@ bool set_owner(const std::string &path, owner_ids ids);
 // For benchmarks: runs exe in cwd with its standard output going into a
 // pipe that is drained and thrown away, and returns the seconds from its
 // start to its end.
-double run_timed(const std::string &exe, const std::vector<std::string> &args,
-                 const std::string &cwd);
+double run_timed(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd);
 
 // For benchmarks: the seconds that the least durable copy of the files
 // takes, cp of them into the folder dest, then sync (an fsync) of each copy.
 // Paths are relative to cwd.
-double durable_copy_timed(const std::vector<std::string> &files, const std::string &dest,
-                          const std::string &cwd);
+double durable_copy_timed(const std::vector<std::string> &files, const std::string &dest, const std::string &cwd);
 
 #endif

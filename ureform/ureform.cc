@@ -153,7 +153,7 @@ int c_check_old_struct()
 // convert_user handles each of them on a line of its own.
 static constexpr std::string_view handled_apart[] = {
 	"zipcode", "colors", "bwcolors", "sysopsub", "language", "filepoints",
-	"nscn1", "nscn2", "res3", "res4", "res5", "res6",
+	"nscn1",   "nscn2",  "res3",     "res4",     "res5",     "res6",
 };
 
 // One stretch of an old record carried into the new one: len bytes as they
@@ -173,7 +173,8 @@ static std::vector<carry_step> carry_plan()
 	std::vector<carry_step> plan;
 	for (const field_info &n : userrec_layout.fields) {
 		const field_info *o = find_field(olduserrec2_layout, n.name);
-		if (!o || std::find(std::begin(handled_apart), std::end(handled_apart), n.name) != std::end(handled_apart))
+		if (!o ||
+		    std::find(std::begin(handled_apart), std::end(handled_apart), n.name) != std::end(handled_apart))
 			continue;
 		if (n.element == field_kind::text && o->element == field_kind::text && n.count == o->count) {
 			for (std::size_t k = 0; k < n.count; k++)
@@ -186,7 +187,8 @@ static std::vector<carry_step> carry_plan()
 		if (n.kind != o->kind || n.element != o->element || n.size != o->size)
 			continue;
 		carry_step *last = plan.empty() ? nullptr : &plan.back();
-		if (last && !last->text && last->old_at + last->len == o->offset && last->new_at + last->len == n.offset)
+		if (last && !last->text && last->old_at + last->len == o->offset &&
+		    last->new_at + last->len == n.offset)
 			last->len += n.size;
 		else
 			plan.push_back({o->offset, n.offset, n.size, n.size, false});
@@ -217,10 +219,10 @@ userrec convert_user(const olduserrec2 &old)
 	n.colors[kept] = 1, n.colors[kept + 1] = 3;
 	std::memcpy(n.bwcolors, old.bwcolors, kept);
 	n.bwcolors[kept] = 7, n.bwcolors[kept + 1] = 7;
-	n.sysopsub = 0;                       // goes to the USER.QSC header word (fill_qsc)
+	n.sysopsub = 0;   // goes to the USER.QSC header word (fill_qsc)
 	n.language = 0;
 	n.filepoints = 0;
-	n.nscn1 = 0, n.nscn2 = 0;             // go to the USER.QSC directory words (fill_qsc)
+	n.nscn1 = 0, n.nscn2 = 0;   // go to the USER.QSC directory words (fill_qsc)
 	// Dropped: the old ncolors, and the reserved res3, res4, res5 and res6,
 	// which stay zero.
 	return n;
@@ -564,7 +566,10 @@ static const cmd_option options[] = {
 static_assert(std::size(options) == opt_count);
 
 static const cmd_tool tool = {
-	"ureform", options, false, ureform_trouble,
+	"ureform",
+	options,
+	false,
+	ureform_trouble,
 	R"(Usage: ureform [--drive X:=FOLDER]...
 Converts the BBS's user list (USER.LST in the middle layout) and QSCAN.LST
 to the new1 layout: writes the new USER.LST and USER.QSC, keeps the old list

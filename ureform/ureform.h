@@ -35,8 +35,8 @@
 #include <vector>
 
 enum {
-	ureform_ok = 0,              // converted, or converted already
-	ureform_trouble = 1,         // anything else; the data folder unconverted
+	ureform_ok = 0,        // converted, or converted already
+	ureform_trouble = 1,   // anything else; the data folder unconverted
 };
 
 // The buffers of the four streams of a conversion, page-aligned. Input
@@ -50,23 +50,23 @@ struct ureform_buffers {
 
 // Everything a run keeps; c_setup starts a run from a fresh value.
 struct ureform_state {
-	configrec syscfg;            // CONFIG.DAT as loaded, then as it is stored
+	configrec syscfg;                      // CONFIG.DAT as loaded, then as it is stored
 	std::string oun, nun, qfn, sun, qsn;   // USER.LST .NEW .QSC .OLD, QSCAN.LST, as shown
-	uint16_t stored_qscn_len;    // qscn_len as CONFIG.DAT held it
-	qsc_geometry geo;            // of a USER.QSC record, its length not cut to 16 bits
-	uint16_t qfl;                // length of a USER.QSC record
-	std::vector<uint32_t> qsc;   // the USER.QSC record, qfl bytes
+	uint16_t stored_qscn_len;              // qscn_len as CONFIG.DAT held it
+	qsc_geometry geo;                      // of a USER.QSC record, its length not cut to 16 bits
+	uint16_t qfl;                          // length of a USER.QSC record
+	std::vector<uint32_t> qsc;             // the USER.QSC record, qfl bytes
 	uint32_t *qsc_n, *qsc_q, *qsc_p;       // its directory, bit and pointer parts
 	// Declared before the handles, so that a stream is closed before the
 	// buffer it writes from goes.
 	std::unique_ptr<ureform_buffers> buffers;
-	file_ptr ouf, qsf;           // USER.LST and QSCAN.LST while converting
-	file_ptr nuf, qf;            // USER.NEW and USER.QSC.$$$ while written
+	file_ptr ouf, qsf;   // USER.LST and QSCAN.LST while converting
+	file_ptr nuf, qf;    // USER.NEW and USER.QSC.$$$ while written
 	// Spellings on disk of the files of one conversion, and the temporary
 	// names beside them; a temporary name is set while this run owns it.
 	std::string oud, nud, qfd, qft, sud, sut, cfd, cft;
-	bool converted;              // USER.QSC has its name: no way back
-	long long missing;           // users without a QSCAN.LST record
+	bool converted;      // USER.QSC has its name: no way back
+	long long missing;   // users without a QSCAN.LST record
 };
 extern ureform_state ur;
 

@@ -32,13 +32,12 @@ static const struct {
 	std::size_t at, len;
 	kind k;
 } user_map[] = {
-	{0, 31, text},    {31, 21, text},   {52, 31, text},   {83, 7, zero},    {90, 13, text},
-	{103, 13, text},  {116, 9, text},   {125, 9, text},   {134, 9, text},   {143, 41, text},
-	{184, 41, text},  {225, 81, text},  {306, 81, text},  {387, 81, text},  {468, 11, same},
-	{479, 8, zero},   {487, 22, same},  {509, 1, zero},   {510, 49, same},  {559, 5, zero},
-	{564, 10, same},  {574, 7, text},   {581, 4, text},   {605, 10, same},  {615, 78, zero},
-	{693, 8, zero},   {701, 32, same},  {733, 8, zero},   {741, 15, same},  {756, 18, text},
-	{774, 3, text},   {777, 2, same},   {779, 5, zero},   {784, 1, same},   {785, 132, zero},
+	{0, 31, text},   {31, 21, text},  {52, 31, text},  {83, 7, zero},   {90, 13, text},   {103, 13, text},
+	{116, 9, text},  {125, 9, text},  {134, 9, text},  {143, 41, text}, {184, 41, text},  {225, 81, text},
+	{306, 81, text}, {387, 81, text}, {468, 11, same}, {479, 8, zero},  {487, 22, same},  {509, 1, zero},
+	{510, 49, same}, {559, 5, zero},  {564, 10, same}, {574, 7, text},  {581, 4, text},   {605, 10, same},
+	{615, 78, zero}, {693, 8, zero},  {701, 32, same}, {733, 8, zero},  {741, 15, same},  {756, 18, text},
+	{774, 3, text},  {777, 2, same},  {779, 5, zero},  {784, 1, same},  {785, 132, zero},
 };
 
 static std::string expected_user(const olduserrec2 &u)
@@ -134,7 +133,8 @@ struct bbs_files {
 		configrec c = cfg;
 		c.max_subs = c.max_subs ? c.max_subs : 64;
 		c.max_dirs = c.max_dirs ? c.max_dirs : 64;
-		c.qscn_len = static_cast<uint16_t>(4 * (1 + (c.max_dirs + 31) / 32 + (c.max_subs + 31) / 32 + c.max_subs));
+		c.qscn_len = static_cast<uint16_t>(4 *
+		                                   (1 + (c.max_dirs + 31) / 32 + (c.max_subs + 31) / 32 + c.max_subs));
 		c.userreclen = 917;
 		set_user_offsets(c);
 		return bytes_of(c) + cfg_tail;
@@ -228,7 +228,9 @@ TEST(UreformSetup, QuickScanGeometry)
 		uint16_t subs, dirs;
 		unsigned qfl;
 	} cases[] = {
-		{0, 0, 276}, {254, 64, 1060}, {300, 100, 1260},
+		{0, 0, 276},
+		{254, 64, 1060},
+		{300, 100, 1260},
 	};
 	for (const auto &c : cases) {
 		configrec cfg = sample_config_users("DATA\\", c.subs, c.dirs);
@@ -248,12 +250,14 @@ TEST(UreformSetup, QuickScanGeometry)
 TEST(UreformSetup, LayoutTest)
 {
 	const struct {
-		std::size_t field;           // offset of a 16-bit field of configrec
+		std::size_t field;   // offset of a 16-bit field of configrec
 		int16_t value;
 		int result;
 	} cases[] = {
-		{offsetof(configrec, userreclen), 917, 0},     {offsetof(configrec, userreclen), 700, 0},
-		{offsetof(configrec, userreclen), 0, 0},       {offsetof(configrec, userreclen), 1024, 1},
+		{offsetof(configrec, userreclen), 917, 0},
+		{offsetof(configrec, userreclen), 700, 0},
+		{offsetof(configrec, userreclen), 0, 0},
+		{offsetof(configrec, userreclen), 1024, 1},
 	};
 	for (const auto &c : cases) {
 		ur.syscfg = sample_config_users("DATA\\", 64, 64);
@@ -265,7 +269,8 @@ TEST(UreformSetup, LayoutTest)
 		for (int16_t value : {int16_t(0), u.field_at, int16_t(u.field_at - 1), int16_t(u.field_at + 1)}) {
 			ur.syscfg = sample_config_users("DATA\\", 64, 64);
 			set_user_offset(ur.syscfg, u, value);
-			EXPECT_EQ(c_check_old_struct(), value == 0 || value == u.field_at ? 0 : 1) << u.setting << " " << value;
+			EXPECT_EQ(c_check_old_struct(), value == 0 || value == u.field_at ? 0 : 1)
+				<< u.setting << " " << value;
 		}
 }
 
@@ -371,7 +376,10 @@ TEST_F(UreformRun, ListLengthsAndProgress)
 		std::size_t extra;
 		const char *progress;
 	} cases[] = {
-		{0, 0, ""}, {0, 500, ""}, {1, 0, "0/1\r"}, {25, 100, "0/25\r10/25\r20/25\r"},
+		{0, 0, ""},
+		{0, 500, ""},
+		{1, 0, "0/1\r"},
+		{25, 100, "0/25\r10/25\r20/25\r"},
 	};
 	for (const auto &c : cases) {
 		tmptree fresh;
@@ -510,8 +518,8 @@ TEST_F(UreformRun, RefusalsTouchNothing)
 	std::remove(at("QSCAN.LST").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't open 'DATA\\QSCAN.LST'\n");
-	EXPECT_EQ(r.err, reason("DATA\\QSCAN.LST", ENOENT) +
-	                 "(run qscsplit in the data folder first: it writes QSCAN.LST)\n");
+	EXPECT_EQ(r.err,
+	          reason("DATA\\QSCAN.LST", ENOENT) + "(run qscsplit in the data folder first: it writes QSCAN.LST)\n");
 	std::remove(at("USER.LST").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "Couldn't open 'DATA\\USER.LST'\n");
@@ -709,7 +717,8 @@ TEST_F(UreformRun, CountsPastSixteenBits)
 	std::filesystem::resize_file(at("QSCAN.LST"), n * qscanrec_len);
 	run_result r = run();
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.out.ends_with("\r39990/40000\r\nDone.\nUserlist converted.\n")) << r.out.substr(r.out.size() - 60);
+	EXPECT_TRUE(r.out.ends_with("\r39990/40000\r\nDone.\nUserlist converted.\n"))
+		<< r.out.substr(r.out.size() - 60);
 	EXPECT_EQ(std::filesystem::file_size(at("USER.LST")), static_cast<std::uintmax_t>(n * userrec_len));
 	EXPECT_EQ(std::filesystem::file_size(at("USER.QSC")), static_cast<std::uintmax_t>(n * 276));
 }
@@ -730,8 +739,8 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	const char *const lst_to_old = "Couldn't rename 'DATA\\USER.LST' to 'DATA\\USER.OLD'\n";
 	const struct {
 		const char *fault, *message;
-		bool old_saved;              // USER.OLD already holds the old list
-		const char *path;            // the file the system's reason names
+		bool old_saved;     // USER.OLD already holds the old list
+		const char *path;   // the file the system's reason names
 	} cases[] = {
 		{"read:CONFIG.DAT", "Couldn't read 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
 		{"read:CONFIG.DAT:2", "Couldn't read 'CONFIG.DAT'\n", false, "CONFIG.DAT"},
@@ -748,7 +757,7 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 		{"rename:USER.OLD", lst_to_old, false, "DATA\\USER.LST"},
 		{"remove:USER.OLD.$$$:2", "Couldn't remove 'DATA\\USER.OLD.$$$'\n", true, "DATA\\USER.OLD.$$$"},
 		{"rename:USER.QSC", "Couldn't rename 'DATA\\USER.QSC.$$$' to 'DATA\\USER.QSC'\n", true,
-		 "DATA\\USER.QSC.$$$"},
+	         "DATA\\USER.QSC.$$$"},
 	};
 	for (const auto &c : cases) {
 		std::filesystem::remove_all(main);
@@ -774,8 +783,7 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	put(b);
 	put_file(at("USER.OLD/KEEP"), "a folder in the way");
 	run_result r = run_faulty("remove:USER.NEW");
-	EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1),
-	          std::string(lst_to_old) + "Couldn't remove 'DATA\\USER.NEW'\n");
+	EXPECT_EQ(r.out.substr(r.out.rfind('\r') + 1), std::string(lst_to_old) + "Couldn't remove 'DATA\\USER.NEW'\n");
 	EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), reason("DATA\\USER.NEW", EIO));
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(at("USER.LST")), b.user_lst());
@@ -799,7 +807,7 @@ TEST_F(UreformRun, AFailedLastRenameIsFinishedByTheNextRun)
 	const struct {
 		const char *fault, *then_fault;   // the failing run's, the finishing run's ("" none)
 		std::string message, then_message;
-		bool list_moved;             // USER.LST holds the new list after the failing run
+		bool list_moved;   // USER.LST holds the new list after the failing run
 	} cases[] = {
 		{"rename:USER.LST", "", list_rename, finishing, false},
 		{"rename:CONFIG.DAT", "", config_rename, finishing, true},
@@ -856,7 +864,7 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 		auto it = s.find(name);
 		return it == s.end() ? std::nullopt : std::optional<std::string>(it->second);
 	};
-	std::set<std::string> ops;       // the kinds of call that failed
+	std::set<std::string> ops;   // the kinds of call that failed
 	for (int n = 1; n < 1000; n++) {
 		fresh();
 		std::filesystem::remove(fault_log);
@@ -907,7 +915,6 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 	EXPECT_EQ(ops, want);
 }
 
-
 // ---- the console -------------------------------------------------------------
 
 // Runs exe from cwd through the shell, its standard output sent to "full"
@@ -916,9 +923,9 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 static run_result run_with_stdout(const std::string &exe, const std::string &cwd, const std::string &where,
                                   const std::string &fifo)
 {
-	const std::string script = where == "full"
-	                                   ? "exec \"$2\" >/dev/full"
-	                                   : "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
+	const std::string script =
+		where == "full" ? "exec \"$2\" >/dev/full"
+				: "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
 	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
 }
 
@@ -968,8 +975,8 @@ TEST_F(UreformRun, ConvertsWhateverBecomesOfStandardOutput)
 		r = run_with_stdout(UREFORM_EXE, main, where, t / "fifo");
 		EXPECT_EQ(r.status, 1) << where;
 		EXPECT_EQ(r.err.substr(0, r.err.rfind('(') + 1),
-		          reason("DATA\\QSCAN.LST", ENOENT) + "(run qscsplit in the data folder first: it writes QSCAN.LST)\n" +
-		                  console)
+		          reason("DATA\\QSCAN.LST", ENOENT) +
+		                  "(run qscsplit in the data folder first: it writes QSCAN.LST)\n" + console)
 			<< where;
 		EXPECT_TRUE(r.err.ends_with("); the run went on\n")) << where;
 	}
@@ -1084,13 +1091,13 @@ TEST_F(UreformRun, DriveLetters)
 TEST_F(UreformRun, AConvertedListIsNotConvertedTwice)
 {
 	const std::string guard = "USER.QSC is missing, but CONFIG.DAT and USER.OLD show a converted list.\n"
-	                          "Put USER.OLD back as USER.LST to convert again, or restore USER.QSC.\n";
+				  "Put USER.OLD back as USER.LST to convert again, or restore USER.QSC.\n";
 	const std::string converts = "0/3\r\nDone.\nUserlist converted.\n";
 	const std::string unknown = "Your current userrec format is unknown.\ntry running convert.exe first,\n";
 	const struct {
 		const char *what;
 		bool user_old, user_qsc;
-		uint16_t qscn_len;           // as CONFIG.DAT holds it
+		uint16_t qscn_len;   // as CONFIG.DAT holds it
 		int16_t waitingoffset;
 		std::string out;
 		int status;
