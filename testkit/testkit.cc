@@ -280,6 +280,32 @@ tmptree::~tmptree()
 	}
 }
 
+run_result run_with_stdout(const std::string &exe, const std::string &cwd, const std::string &where,
+                           const std::string &fifo)
+{
+	const std::string script =
+		where == "full" ? "exec \"$2\" >/dev/full"
+				: "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
+	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
+}
+
+run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after,
+                           bool &sent)
+{
+	run_opts o;
+	sent = false;
+	// The shell says its number, then becomes exe.
+	o.on_output = [&](const std::string &out) {
+		std::size_t nl = out.find('\n');
+		if (sent || nl == std::string::npos || out.find(after, nl) == std::string::npos)
+			return;
+		sent = kill(static_cast<pid_t>(std::atol(out.substr(0, nl).c_str())), sig) == 0;
+	};
+	run_result r = run_prog("/bin/sh", {"-c", "echo $$; exec \"$0\"", exe}, cwd, o);
+	r.out.erase(0, r.out.find('\n') + 1);
+	return r;
+}
+
 #else   // _WIN32
 
 bool running_as_root()
@@ -494,6 +520,17 @@ tmptree::~tmptree()
 			SetFileAttributesA(it->path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
 		fs::remove_all(root, ec);
 	}
+}
+
+run_result run_with_stdout(const std::string &, const std::string &, const std::string &, const std::string &)
+{
+	return {-1, "run_prog: standard output to a full disk or a closed pipe is POSIX only\n", ""};
+}
+
+run_result run_interrupted(const std::string &, const std::string &, int, const std::string &, bool &sent)
+{
+	sent = false;
+	return {-1, std::string("run_prog: ") + missing_feature(test_feature::interrupt) + "\n", ""};
 }
 
 #endif

@@ -49,6 +49,18 @@ struct run_result {
 run_result run_prog(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
                     const run_opts &opts = {});
 
+// Runs exe from cwd through the shell, its standard output sent to /dev/full
+// (where is "full") or to a pipe whose reader has gone ("gone": the shell
+// makes it at fifo and removes it before exe starts). POSIX only.
+run_result run_with_stdout(const std::string &exe, const std::string &cwd, const std::string &where,
+                           const std::string &fifo);
+
+// Runs exe from cwd and sends it the signal sig as soon as after has
+// reached its standard output (the run has begun by then); sent says
+// whether it was sent. POSIX only.
+run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after,
+                           bool &sent);
+
 // True when run_opts::as_nobody can take effect (we are root and an
 // unprivileged user exists), or we are unprivileged already.
 bool can_drop_privileges();

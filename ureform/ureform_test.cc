@@ -917,38 +917,6 @@ TEST_F(UreformRun, EveryFailingCallOfARun)
 
 // ---- the console -------------------------------------------------------------
 
-// Runs exe from cwd through the shell, its standard output sent to "full"
-// (/dev/full) or to "gone", a pipe whose reader has gone (the shell's fifo
-// at fifo, removed before exe starts).
-static run_result run_with_stdout(const std::string &exe, const std::string &cwd, const std::string &where,
-                                  const std::string &fifo)
-{
-	const std::string script =
-		where == "full" ? "exec \"$2\" >/dev/full"
-				: "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
-	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
-}
-
-// Runs exe from cwd and sends it the signal sig as soon as after has
-// reached its standard output: the run has begun by then.
-static run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after)
-{
-	run_opts o;
-	bool sent = false;
-	o.on_output = [&](const std::string &out) {
-		std::size_t nl = out.find('\n');
-		if (sent || nl == std::string::npos || out.find(after, nl) == std::string::npos)
-			return;
-		sent = true;
-		if (std::system(("kill -" + std::to_string(sig) + " " + out.substr(0, nl)).c_str()) != 0)
-			ADD_FAILURE() << "kill failed";
-	};
-	run_result r = run_prog("/bin/sh", {"-c", "echo $$; exec \"$0\"", exe}, cwd, o);
-	r.out.erase(0, r.out.find('\n') + 1);
-	EXPECT_TRUE(sent) << r.out;
-	return r;
-}
-
 // A console that fails or goes away does not stop the conversion, nor
 // change its status; the run says once on standard error that it could
 // not write it.
@@ -996,7 +964,9 @@ TEST_F(UreformRun, AnInterruptLeavesTheFolderAsItWas)
 		std::filesystem::resize_file(at("USER.LST"), n * userrec_len);
 		std::filesystem::resize_file(at("QSCAN.LST"), n * qscanrec_len);
 		const tree_state before = tree_of(main);
-		run_result r = run_interrupted(UREFORM_EXE, main, sig, "0/40000\r");
+		bool sent;
+		run_result r = run_interrupted(UREFORM_EXE, main, sig, "0/40000\r", sent);
+		EXPECT_TRUE(sent) << r.out;
 		if (r.status == 1) {
 			EXPECT_TRUE(r.out.ends_with("\rInterrupted: nothing was written.\n")) << sig;
 			EXPECT_TRUE(tree_of(main) == before) << sig;
