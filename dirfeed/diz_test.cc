@@ -15,10 +15,10 @@ namespace {
 
 using member = archive_member;
 
-std::string archive_of(const std::vector<member> &members, const archive_spec &spec = {})
+std::string archive_of(const std::vector<member> &members, const archive_kind &kind = {})
 {
-	std::string bytes = make_archive(members, spec);
-	EXPECT_NE(bytes, "") << "libarchive would not write " << spec.format;
+	std::string bytes = make_archive(members, kind);
+	EXPECT_NE(bytes, "") << "libarchive would not write " << kind.format;
 	return bytes;
 }
 
@@ -91,8 +91,8 @@ struct DizArchive : testing::Test {
 	}
 };
 
-const archive_spec stored{"zip", "zip:compression=store"};
-const archive_spec deflated{"zip", "zip:compression=deflate"};
+const archive_kind stored{"zip", "zip:compression=store"};
+const archive_kind deflated{"zip", "zip:compression=deflate"};
 
 TEST_F(DizArchive, ZipMembersFoundByName)
 {
@@ -124,7 +124,7 @@ TEST_F(DizArchive, ZipMembersFoundByName)
 TEST_F(DizArchive, ArchiveKinds)
 {
 	std::vector<member> members = {{"PROG.EXE", std::string(5000, 'p')}, {"./FILE_ID.DIZ", "Made by hand\r\n"}};
-	const archive_spec kinds[] = {
+	const archive_kind kinds[] = {
 		{"7zip"},
 		{"pax"},
 		{"ustar", nullptr, true},
@@ -148,7 +148,7 @@ TEST_F(DizArchive, BigMembersAreReadOnlyInPart)
 	std::string late(diz_member_max, '\n');
 	EXPECT_EQ(desc(archive_of({{"FILE_ID.DIZ", late + "Too late\r\n"}}, stored)), "");
 	// A gigabyte of zeros behind the text: only the first 64 KiB are read.
-	archive_spec bomb{"zip", "zip:compression=deflate,zip:compression-level=1"};
+	archive_kind bomb{"zip", "zip:compression=deflate,zip:compression-level=1"};
 	bomb.zeros = 1LL << 30;
 	std::string big = archive_of({{"DESC.SDI", "the sdi\r\n"}, {"FILE_ID.DIZ", "Huge one\r\n"}}, bomb);
 	EXPECT_LT(big.size(), 8u << 20);
@@ -158,7 +158,7 @@ TEST_F(DizArchive, BigMembersAreReadOnlyInPart)
 TEST_F(DizArchive, NoDescriptionFromWhatCannotBeRead)
 {
 	std::vector<member> members = {{"FILE_ID.DIZ", "Secret tool\r\n"}, {"PROG.EXE", std::string(20000, 'p')}};
-	archive_spec locked{"zip", "zip:encryption=zipcrypt"};
+	archive_kind locked{"zip", "zip:encryption=zipcrypt"};
 	locked.passphrase = "secret";
 	EXPECT_EQ(desc(archive_of(members, locked)), "");
 

@@ -33,19 +33,19 @@ static bool write_member(archive *a, const archive_member &m, long long zeros)
 	return ok;
 }
 
-std::string make_archive(const std::vector<archive_member> &members, const archive_spec &spec)
+std::string make_archive(const std::vector<archive_member> &members, const archive_kind &kind)
 {
 	std::string out;
 	archive *a = archive_write_new();
-	bool ok = archive_write_set_format_by_name(a, spec.format) == ARCHIVE_OK &&
-	          (!spec.gzip || archive_write_add_filter_gzip(a) == ARCHIVE_OK) &&
-	          (!spec.options || archive_write_set_options(a, spec.options) == ARCHIVE_OK) &&
-	          (!spec.passphrase || archive_write_set_passphrase(a, spec.passphrase) == ARCHIVE_OK) &&
+	bool ok = archive_write_set_format_by_name(a, kind.format) == ARCHIVE_OK &&
+	          (!kind.gzip || archive_write_add_filter_gzip(a) == ARCHIVE_OK) &&
+	          (!kind.options || archive_write_set_options(a, kind.options) == ARCHIVE_OK) &&
+	          (!kind.passphrase || archive_write_set_passphrase(a, kind.passphrase) == ARCHIVE_OK) &&
 	          archive_write_set_bytes_in_last_block(a, 1) == ARCHIVE_OK &&
 	          archive_write_open2(a, &out, nullptr, append_out, nullptr, nullptr) == ARCHIVE_OK;
-	std::size_t padded = spec.zeros_after < 0 ? members.size() - 1 : static_cast<std::size_t>(spec.zeros_after);
+	std::size_t padded = kind.zeros_after < 0 ? members.size() - 1 : static_cast<std::size_t>(kind.zeros_after);
 	for (std::size_t i = 0; ok && i < members.size(); i++)
-		ok = write_member(a, members[i], i == padded ? spec.zeros : 0);
+		ok = write_member(a, members[i], i == padded ? kind.zeros : 0);
 	ok = archive_write_close(a) == ARCHIVE_OK && ok;
 	archive_write_free(a);
 	return ok ? out : "";

@@ -13,7 +13,7 @@ struct archive_member {
 
 // How to write one: format is a libarchive writer's name ("zip", "7zip",
 // "ustar", "iso9660"), options its options ("zip:compression=store").
-struct archive_spec {
+struct archive_kind {
 	const char *format = "zip";
 	const char *options = nullptr;
 	bool gzip = false;
@@ -24,7 +24,7 @@ struct archive_spec {
 
 // The bytes of an archive holding the members, big ones written in pieces
 // of at most 1 MiB; "" when libarchive refuses any step.
-std::string make_archive(const std::vector<archive_member> &members, const archive_spec &spec = {});
+std::string make_archive(const std::vector<archive_member> &members, const archive_kind &kind = {});
 
 // An LHA archive of stored (-lh0-) members with level 0 headers, which no
 // libarchive writer makes.
