@@ -17,6 +17,7 @@
 // entry file it leaves. The tree lies in the current folder,
 // so that the fsyncs reach a real disk rather than a memory file system.
 #include "dirfeed.h"
+#include "durable.h"
 
 #include "fixture.h"
 #include "testkit.h"
@@ -182,15 +183,7 @@ static bool floor_import(const import_case &c)
 	for (std::size_t i = fresh.size(); i-- > 0;)
 		out += bytes_of(fresh[i]);
 	out.append(old, uploadsrec_len);
-	std::string tmp = path + ".$$$";
-	int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-	bool ok = fd >= 0 && write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) && fsync(fd) == 0;
-	ok = fd >= 0 && close(fd) == 0 && ok && rename(tmp.c_str(), path.c_str()) == 0;
-	int dfd = open((root + "/DATA").c_str(), O_RDONLY);
-	ok = ok && dfd >= 0 && fsync(dfd) == 0;
-	if (dfd >= 0)
-		close(dfd);
-	return ok;
+	return durable_replace(path, out);
 }
 
 static void BM_import(benchmark::State &state, const import_case &c)

@@ -23,6 +23,7 @@
 // read_20KB_us its times). The tree lies in the current folder, so that
 // the fsyncs reach a real disk.
 #include "dirfeed.h"
+#include "durable.h"
 #include "diz.h"
 
 #include "archives.h"
@@ -75,7 +76,7 @@ static void make_tree()
 	}
 	put_file(root + "/SMALL/FILES.BBS", "SMALL.ZIP\r\n");
 	put_file(root + "/SMALL/SMALL.ZIP", small_zip(rng, 1));
-	archive_spec big{"zip", "zip:compression=store"};
+	archive_kind big{"zip", "zip:compression=store"};
 	big.zeros = big_size;
 	big.zeros_after = 0;
 	put_file(root + "/BIG/FILES.BBS", "BIG.ZIP\r\n");
@@ -126,15 +127,7 @@ static bool floor_scan()
 		                            static_cast<uint32_t>(e.file_size()), now, "12/25/26"));
 	}
 	std::string out = dir_file(fresh, now);
-	std::string path = root + "/DATA/SCAN.DIR", tmp = path + ".$$$";
-	int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-	bool ok = fd >= 0 && write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) && fsync(fd) == 0;
-	ok = fd >= 0 && close(fd) == 0 && ok && rename(tmp.c_str(), path.c_str()) == 0;
-	int dfd = open((root + "/DATA").c_str(), O_RDONLY);
-	ok = ok && dfd >= 0 && fsync(dfd) == 0;
-	if (dfd >= 0)
-		close(dfd);
-	return ok;
+	return durable_replace(root + "/DATA/SCAN.DIR", out);
 }
 
 static void BM_scan(benchmark::State &state)

@@ -27,9 +27,9 @@ void check_file(host_file &h)
 	long long first = st.first, last = std::min(st.last, h.records - 1);
 	if (h.kind == host_kind::dir && h.records > 0) {
 		long long present = h.records - 1;
-		if (h.count > max_entries)
+		if (h.count > max_dir_entries)
 			problem("record 0 numbytes: the count " + std::to_string(h.count) + " is above " +
-			        std::to_string(max_entries));
+			        std::to_string(max_dir_entries));
 		if (h.count > present)
 			problem("record 0 numbytes: the count " + std::to_string(h.count) +
 			        " is above the entries present (" + std::to_string(present) + ")");

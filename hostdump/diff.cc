@@ -116,7 +116,7 @@ long long diff_record(const std::vector<leaf_pair> &pairs, const unsigned char *
 // to the header's count, at most as many as the file holds.
 bool load_entries(host_file &h, std::vector<unsigned char> &out, long long &n)
 {
-	n = std::min<long long>({h.count, h.records - 1, max_entries});
+	n = std::min<long long>({h.count, h.records - 1, max_dir_entries});
 	n = std::max(n, 0LL);
 	out.resize(static_cast<std::size_t>(n) * uploadsrec_len);
 	if (n && !read_at(h.f.get(), uploadsrec_len, out.data(), out.size()))

@@ -55,8 +55,6 @@ struct hostdump_state {
 
 extern hostdump_state st;
 
-enum { max_entries = 32767 };   // the most a .DIR file's 16-bit count holds
-
 // ---- The output (hostdump.cc) ------------------------------------------------
 
 // Keeps the worst status of the run; returns status.

@@ -759,13 +759,7 @@ static int hostdump_go(const cmd_result &r)
 		}
 	}
 	flush_out();
-	if (st.write_err) {
-		// Said here, with the failed call's reason, which a later look at
-		// the stream no longer knows.
-		note("%s: error writing standard output: %s\n", report_tool_name(), std::strerror(st.write_err));
-		return hostdump_trouble;
-	}
-	return console_finish_product(st.status, hostdump_trouble);
+	return console_finish_product(st.status, hostdump_trouble, st.write_err);
 }
 
 int hostdump_main(int argc, char **argv)

@@ -227,9 +227,12 @@ static const char *stdout_trouble()
 	return errno ? std::strerror(errno) : "write error";
 }
 
-int console_finish_product(int status, int fail_status)
+int console_finish_product(int status, int fail_status, int write_err)
 {
-	if (const char *why = stdout_trouble()) {
+	const char *why = stdout_trouble();
+	if (write_err)
+		why = std::strerror(write_err);   // the stream no longer knows it
+	if (why) {
 		std::fprintf(stderr, "%s: error writing standard output: %s\n", report_tool_name(), why);
 		return fail_status;
 	}

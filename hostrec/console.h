@@ -68,8 +68,10 @@ bool console_is_terminal();
 // The end of a run whose standard output is its product (hostdump,
 // subroll -o -): flushes it and, when a write or the flush failed, says
 // "<tool>: error writing standard output: <reason>" on standard error and
-// returns fail_status; otherwise status.
-int console_finish_product(int status, int fail_status);
+// returns fail_status; otherwise status. write_err is the errno of a write
+// the tool itself saw fail (0 for none): the reason then given, since the
+// stream no longer knows it.
+int console_finish_product(int status, int fail_status, int write_err = 0);
 
 // The end of a run whose job is its files (dirfeed, qscsplit, ureform),
 // which goes on whatever became of its console: when a write to standard

@@ -118,13 +118,8 @@ static int write_page(const std::string &bytes, const std::string &path)
 // The page as the product of the run, on standard output.
 static int write_stdout(const std::string &bytes)
 {
-	if (!stdout_write(bytes)) {
-		// Said here, with the failed call's reason, which a later look at
-		// the stream no longer knows.
-		note("%s: error writing standard output: %s\n", report_tool_name(), std::strerror(errno));
-		return exit_trouble;
-	}
-	return console_finish_product(exit_ok, exit_trouble);
+	int err = stdout_write(bytes) ? 0 : errno ? errno : EIO;
+	return console_finish_product(exit_ok, exit_trouble, err);
 }
 
 // What the sysop needs to know of a page the printer did not take, after
