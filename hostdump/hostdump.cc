@@ -579,8 +579,7 @@ bool maybe_flush()
 bool trouble(const char *fmt, const std::string &name, int err)
 {
 	flush_out();
-	keep_status(fail(hostdump_trouble, fmt, name.c_str()));
-	say_reason(name, err);
+	keep_status(fail_reason(hostdump_trouble, fmt, name, err));
 	return false;
 }
 

@@ -45,7 +45,8 @@ host_read host_read_start(const std::string &stored, const std::string &path, vo
 	file_ptr f = host_open_as(path, access, err);
 	if (!f) {
 		fail_file(reported, text.not_found, stored, err, hint_folder);
-		note_if_unwritable(stored, path);
+		if (access != host_access::read_only)
+			note_if_unwritable(stored, path);
 		return host_read::not_opened;
 	}
 	got = read_some(f.get(), buf, n);
@@ -76,7 +77,8 @@ host_read host_load_dirs(std::vector<directoryrec> &dirs, const std::string &dat
 	file_ptr f = host_open_as(path, access, err);
 	if (!f) {
 		fail_file(reported, text.not_found, name, err, datadir);
-		note_if_unwritable(name, path);
+		if (access != host_access::read_only)
+			note_if_unwritable(name, path);
 		return host_read::not_opened;
 	}
 	long long len = file_length(f.get());

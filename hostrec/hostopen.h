@@ -62,7 +62,7 @@ extern const host_read_text data_file_text;
 // How the load of a host file went. A failure has been reported.
 enum class host_read {
 	ok,
-	not_opened,    // text.not_found, then note_if_unwritable
+	not_opened,    // text.not_found, then (but for read_only) note_if_unwritable
 	read_failed,   // text.read_failed
 };
 
