@@ -10,20 +10,36 @@
 
 #include <iterator>
 
-enum { opt_output, opt_count };
+static bool access_ok(const std::string &word)
+{
+	return word == "host" || word == "dry" || word == "read";
+}
+
+enum { opt_output, opt_access, opt_count };
 static const cmd_option options[] = {
 	{"output", 'o', "FILE", "write CONFIG.DAT's datadir to FILE"},
+	{"access", 0, "HOW", "open CONFIG.DAT as the host does (host), as a dry run (dry) or to read (read)", false,
+         access_ok},
 };
 static_assert(std::size(options) == opt_count);
 
 static const cmd_tool tool = {
-	"seam_probe", options, false, 1, "Usage: seam_probe [-o FILE]\n", "Exit status: 0, or 1 for trouble.\n",
+	"seam_probe",
+	options,
+	false,
+	1,
+	"Usage: seam_probe [-o FILE] [--access HOW]\n",
+	"Exit status: 0, or 1 for trouble.\n",
 };
 
 static int probe_run(const cmd_result &cmd)
 {
+	const std::string &how = cmd_last(cmd, opt_access);
+	host_access access = how == "host"  ? host_access::as_host
+	                     : how == "dry" ? host_access::dry_run
+	                                    : host_access::read_only;
 	configrec cfg;
-	if (host_load_config(cfg, host_access::read_only, data_file_text) != host_read::ok)
+	if (host_load_config(cfg, access) != host_read::ok)
 		return 1;
 	if (!cmd_given(cmd, opt_output))
 		return 0;
