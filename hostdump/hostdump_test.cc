@@ -1,4 +1,5 @@
 #include "hostdump.h"
+#include "render.h"
 
 #include "fixture.h"
 #include "testkit.h"

@@ -14,6 +14,9 @@ char32_t cp437_char(unsigned char c);
 // ASCII (ASCII itself gives 0 too).
 unsigned char cp437_byte(char32_t c);
 
+// The UTF-8 bytes of the Unicode character c: one to four of them.
+std::string utf8_of(char32_t c);
+
 // True when text begins with the UTF-8 byte-order mark.
 bool utf8_bom(std::string_view text);
 
