@@ -1,5 +1,6 @@
 #include "hostpath.h"
 
+#include "ascii.h"
 #include "fail.h"
 #include "iofault.h"
 
@@ -16,10 +17,10 @@
 #include <unistd.h>
 #endif
 
+// The byte of c in upper case, for comparing names.
 static unsigned char upper_ascii(char c)
 {
-	unsigned char x = static_cast<unsigned char>(c);
-	return x >= 'a' && x <= 'z' ? static_cast<unsigned char>(x - ('a' - 'A')) : x;
+	return static_cast<unsigned char>(ascii_upper(c));
 }
 
 static bool same_nocase(const std::string &a, const std::string &b)
@@ -163,6 +164,16 @@ std::string host_path(const std::string &dirtext, const std::string &name)
 	std::string p = dirtext + name;
 	int d = drive_of(p);
 	return d < 0 ? slashed(std::move(p)) : drive_path(p, d);
+}
+
+std::string folder_of(const std::string &path)
+{
+#ifdef _WIN32
+	std::size_t slash = path.find_last_of("/\\");
+#else
+	std::size_t slash = path.find_last_of('/');
+#endif
+	return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 bool host_exists(const std::string &path)
