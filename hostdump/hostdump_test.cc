@@ -45,7 +45,7 @@ std::string le32(uint32_t v)
 
 }   // namespace
 
-TEST(HostdumpRender, EveryKindInEveryStyle)
+TEST(HostdumpRender, EachKindAndEachStyle)
 {
 	using k = field_kind;
 	using s = render_style;
