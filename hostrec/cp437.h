@@ -10,12 +10,12 @@
 // accented and Greek letters, signs; 0xFF is the no-break space).
 char32_t cp437_char(unsigned char c);
 
+// The UTF-8 bytes of the Unicode character c: one to four of them.
+std::string utf8_of(char32_t c);
+
 // The CP437 byte of a Unicode character, or 0 when CP437 has none above
 // ASCII (ASCII itself gives 0 too).
 unsigned char cp437_byte(char32_t c);
-
-// The UTF-8 bytes of the Unicode character c: one to four of them.
-std::string utf8_of(char32_t c);
 
 // True when text begins with the UTF-8 byte-order mark.
 bool utf8_bom(std::string_view text);
