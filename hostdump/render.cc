@@ -23,12 +23,10 @@ struct char_table {
 	utf8_char json[256];
 };
 
-utf8_char encode(char32_t c)
+constexpr utf8_char encode(char32_t c)
 {
-	std::string bytes = utf8_of(c);
 	utf8_char u{};
-	u.n = static_cast<unsigned char>(bytes.size());
-	std::memcpy(u.b, bytes.data(), bytes.size());
+	u.n = static_cast<unsigned char>(utf8_put(c, u.b));
 	return u;
 }
 

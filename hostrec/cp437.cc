@@ -90,23 +90,8 @@ unsigned char cp437_byte(char32_t c)
 
 std::string utf8_of(char32_t c)
 {
-	std::string s;
-	if (c < 0x80) {
-		s += static_cast<char>(c);
-	} else if (c < 0x800) {
-		s += static_cast<char>(0xC0 | (c >> 6));
-		s += static_cast<char>(0x80 | (c & 0x3F));
-	} else if (c < 0x10000) {
-		s += static_cast<char>(0xE0 | (c >> 12));
-		s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-		s += static_cast<char>(0x80 | (c & 0x3F));
-	} else {
-		s += static_cast<char>(0xF0 | (c >> 18));
-		s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-		s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-		s += static_cast<char>(0x80 | (c & 0x3F));
-	}
-	return s;
+	char b[4];
+	return std::string(b, utf8_put(c, b));
 }
 
 bool utf8_bom(std::string_view text)
