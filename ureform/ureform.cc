@@ -72,7 +72,6 @@ int c_setup()
 {
 	ur = ureform_state{};
 	configrec &syscfg = ur.syscfg;
-	errno = 0;
 	host_read r = host_load_config(syscfg, host_access::read_only, config_text);
 	if (r == host_read::read_failed)
 		return ureform_trouble;
