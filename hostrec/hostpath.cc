@@ -99,6 +99,13 @@ int fail_file(int status, const char *fmt, const std::string &stored, int err, c
 	return status;
 }
 
+// True when path names a folder (after following links).
+static bool is_folder(const std::string &path)
+{
+	struct stat st;
+	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 #ifndef _WIN32
 
 // The folder below the current one that stands for a stored folder with an
@@ -123,7 +130,7 @@ static std::string drive_fallback(const std::string &stored)
 		for (std::size_t j = k; j < parts.size(); j++)
 			want += parts[j] + "/";
 		std::string found = host_find(want);
-		if (host_is_folder(found)) {
+		if (is_folder(found)) {
 			if (found.back() != '/')
 				found += '/';
 			note("Taking %s as %s (choose with --drive).\n", stored.c_str(), found.c_str());
@@ -188,17 +195,11 @@ bool host_is_file(const std::string &path)
 	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool host_is_folder(const std::string &path)
-{
-	struct stat st;
-	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int host_not_file_reason(const std::string &disk)
 {
 	if (!host_exists(disk))
 		return ENOENT;
-	return host_is_folder(disk) ? EISDIR : 0;
+	return is_folder(disk) ? EISDIR : 0;
 }
 
 std::vector<std::string> host_list(const std::string &dir)

@@ -82,9 +82,6 @@ bool host_is_file(const std::string &path);
 // True when anything at all exists under path.
 bool host_exists(const std::string &path);
 
-// True when path names a folder (after following links).
-bool host_is_folder(const std::string &path);
-
 // The system's reason for a host file that is no regular file, disk being
 // what host_find gave for it: ENOENT when nothing is there (host_find gave
 // "", a link to nothing too), EISDIR for a folder, and 0 for anything else

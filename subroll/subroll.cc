@@ -92,7 +92,7 @@ static int not_replaceable(const std::string &path)
 {
 	if (host_is_file(path))
 		return file_writable(path) ? EACCES : errno;
-	return host_is_folder(path) ? EISDIR : EEXIST;
+	return host_not_file_reason(path) == EISDIR ? EISDIR : EEXIST;
 }
 
 // The page in place of the file at path: written beside the old one and
