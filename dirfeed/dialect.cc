@@ -297,8 +297,7 @@ bool auto_line(auto_state &st, const char *piece, auto_entry &out)
 		std::swap(out, st.held);
 		st.open = false;
 	}
-	unsigned char first = static_cast<unsigned char>(piece[0]);
-	if (first >= 0x21 && first <= 0x7F)
+	if (candidate_line(piece))
 		take_entry(st, piece);
 	return done;
 }

@@ -12,6 +12,17 @@
 
 #include <string>
 
+// True when a line may name a file: its first byte is a printable ASCII
+// character or 0x7F. The host takes the bytes 0x21 to 0x7F as the start of
+// a name; 0x7F (DEL) is a control byte but lies inside that range, so it is
+// let through as the host lets it. A line that starts with a blank, a tab,
+// another control byte or a byte above 127 names no file.
+inline bool candidate_line(const char *line)
+{
+	unsigned char first = static_cast<unsigned char>(line[0]);
+	return first >= 0x21 && first <= 0x7F;
+}
+
 enum {
 	auto_desc_max = 2000,   // a description stops growing here, however many lines continue it
 };
