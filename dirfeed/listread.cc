@@ -231,7 +231,7 @@ bool next_listed(list_state &ls, listed &out)
 			ls.cut = got < 0 && interrupted();
 			ls.failed = got < 0 && !ls.cut;
 			// At the list's end, nothing more can continue the entry held.
-			if (got == 0 && ls.type == format_auto && auto_end(ls.dialect, ls.held))
+			if (got == 0 && ls.type == format_auto && dialect_end(ls.dialect, ls.held))
 				break;
 			return false;
 		}
@@ -239,7 +239,7 @@ bool next_listed(list_state &ls, listed &out)
 			out.described = split_line(ls.line, ls.type, out.fn, out.desc);
 			if (!out.fn.empty())
 				return true;
-		} else if (auto_line(ls.dialect, ls.line, ls.held)) {
+		} else if (dialect_line(ls.dialect, ls.line, ls.held)) {
 			break;
 		}
 	}

@@ -58,8 +58,8 @@ struct list_state {
 	dos_text text;
 	int type;
 	char line[list_piece + 1];
-	auto_state dialect;
-	auto_entry held;
+	dialect_state dialect;
+	dialect_entry held;
 	bool ended;    // no more entries: the list ended, a read failed, or an interrupt
 	bool failed;   // a read failed, err its reason
 	bool cut;      // an interrupt stopped the reading
