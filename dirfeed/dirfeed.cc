@@ -1,7 +1,6 @@
 #include "dirfeed.h"
 
 #include "cmdline.h"
-#include "cp437.h"
 #include "diz.h"
 #include "console.h"
 #include "fail.h"
@@ -9,7 +8,6 @@
 #include "hostfs.h"
 #include "hostpath.h"
 #include "hostsignal.h"
-#include "iofault.h"
 #include "textfield.h"
 
 #include <algorithm>
