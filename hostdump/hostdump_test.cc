@@ -792,6 +792,19 @@ TEST_F(HostdumpRun, AFailedReadIsReported)
 	EXPECT_EQ(lines_of(r.out).size(), 5 + 1 + 12 * 2);
 }
 
+// A run that runs out of memory ends with the trouble status and says so;
+// nothing after it is shown.
+TEST_F(HostdumpRun, RunningOutOfMemory)
+{
+	put("DATA/SUBS.DAT", records_of(sample_subs()));
+	run_opts o;
+	o.env = {"HOSTTOOLS_FAULT=read:SUBS.DAT:3", "HOSTTOOLS_FAULT_NOMEM=1"};
+	run_result r = run_prog(HOSTDUMP_FAULTY_EXE, {"DATA/SUBS.DAT", "-f", "name", "DATA/SUBS.DAT"}, t.root, o);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "hostdump: out of memory\n");
+	EXPECT_EQ(r.out.find("12 records", r.out.find("12 records") + 1), std::string::npos) << r.out;
+}
+
 // The records are the product: a write of them that fails (a full disk,
 // a reader that went away) is the run's trouble, said on standard error.
 TEST_F(HostdumpRun, StandardOutputThatCannotBeWritten)

@@ -3,11 +3,13 @@
 #include "hostpath.h"
 #include "iofault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -497,16 +499,38 @@ bool safe_possible(const std::string &path)
 }
 
 // The removal of a temporary file after a failure keeps the failure's errno.
+// The temporary files of safe_create not yet committed or abandoned; a
+// name is kept before its file is made, so that none is ever missed.
+static std::vector<std::string> open_temps;
+
+static void temp_done(const std::string &tmp)
+{
+	auto at = std::find(open_temps.begin(), open_temps.end(), tmp);
+	if (at != open_temps.end())
+		open_temps.erase(at);
+}
+
+void safe_abandon_all()
+{
+	for (const std::string &tmp : open_temps)
+		unlink_raw(tmp);
+	open_temps.clear();
+}
+
 std::FILE *safe_create(const std::string &path, std::string &tmp)
 {
 	tmp = temp_of(path);
 	if (io_fault(io_op::create, tmp))
 		return nullptr;
+	open_temps.push_back(tmp);
 	int fd = create_raw(tmp);
-	if (fd < 0)
+	if (fd < 0) {
+		temp_done(tmp);
 		return nullptr;
+	}
 	std::FILE *f = stream_raw(fd);
 	if (!f) {
+		temp_done(tmp);
 		unlink_after_failure(tmp);
 		return nullptr;
 	}
@@ -526,7 +550,9 @@ bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path)
 		ok = false;
 		err = errno;
 	}
-	if (ok && host_replace(tmp, path))
+	bool replaced = ok && host_replace(tmp, path);
+	temp_done(tmp);
+	if (replaced)
 		return true;
 	if (ok)
 		err = errno;
@@ -537,6 +563,7 @@ bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path)
 
 void safe_abandon(std::FILE *f, const std::string &tmp)
 {
+	temp_done(tmp);
 	int err = errno;
 	file_closer()(f);
 	errno = err;

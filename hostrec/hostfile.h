@@ -151,6 +151,10 @@ std::FILE *safe_create(const std::string &path, std::string &tmp);
 bool safe_possible(const std::string &path);
 bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);
 void safe_abandon(std::FILE *f, const std::string &tmp);
+// Removes every temporary file that safe_create made and neither
+// safe_commit nor safe_abandon has taken up, for a run that ends where it
+// stands (cmd_main); the streams are left alone.
+void safe_abandon_all();
 
 // ---- Standard output ---------------------------------------------------------
 

@@ -307,6 +307,8 @@ TEST_F(SubrollRun, CommandLines)
 		{{"--bogus"}, 1, "subroll: unknown option '--bogus'\n"},
 		{{"-x"}, 1, "subroll: unknown option '-x'\n"},
 		{{"-o", "PAGE.PRN", "--bogus"}, 1, "subroll: unknown option '--bogus'\n"},
+		{{"-o", "-", "--bogus"}, 1, "subroll: unknown option '--bogus'\n"},
+		{{"-o", "-", "extra"}, 1, "subroll: unexpected argument 'extra'\n"},
 		{{"extra"}, 1, "subroll: unexpected argument 'extra'\n"},
 		{{"--", "-o"}, 1, "subroll: unexpected argument '-o'\n"},
 		{{"-o"}, 1, "subroll: bad value for -o: ''\n"},
@@ -318,8 +320,12 @@ TEST_F(SubrollRun, CommandLines)
 	for (const auto &c : cases) {
 		run_result r = run_args(c.args);
 		EXPECT_EQ(r.status, c.status) << c.args[0];
-		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << c.args[0];
-		EXPECT_EQ(c.status == 1, r.out.ends_with("Try 'subroll --help'.\n")) << c.args[0];
+		// A refusal goes to standard error: with -o - nothing but the page
+		// may reach standard output.
+		const std::string &shown = c.status == 0 ? r.out : r.err;
+		EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), c.first_line) << c.args[0];
+		EXPECT_EQ(c.status == 1, r.err.ends_with("Try 'subroll --help'.\n")) << c.args[0];
+		EXPECT_EQ(c.status == 1, r.out.empty()) << c.args[0];
 		EXPECT_EQ(tree_snapshot(t.root), before) << c.args[0];
 	}
 }

@@ -288,7 +288,8 @@ static int c_open()
 		return trouble("Couldn't create '%s'\n", ur.qfn, errno);
 	std::setvbuf(qf.get(), b.q, _IOFBF, sizeof b.q);
 	ur.ouf = std::move(ouf), ur.qsf = std::move(qsf), ur.nuf = std::move(nuf), ur.qf = std::move(qf);
-	ur.oud = oud, ur.nud = nud, ur.qfd = qfd, ur.qft = qft;
+	// Moved, not copied: nothing may fail between the creation and here.
+	ur.qft = std::move(qft), ur.oud = std::move(oud), ur.nud = std::move(nud), ur.qfd = std::move(qfd);
 	return ureform_ok;
 }
 
@@ -559,6 +560,17 @@ static int c_resume()
 	return ureform_ok;
 }
 
+// A run cut short where it stands (it ran out of memory) ends as a failure
+// at that point would: before USER.QSC took its name what it made goes,
+// after it the next run finishes the job.
+static void ureform_abandon()
+{
+	if (!ur.converted)
+		c_abandon();
+	else
+		fail(ureform_trouble, "Run ureform again to finish the conversion.\n");
+}
+
 enum { opt_drive, opt_count };
 static const cmd_option options[] = {
 	{"drive", 0, "X:=FOLDER", "a folder stored on drive X: is read from FOLDER", true, host_drive_ok},
@@ -582,6 +594,8 @@ is running.
 anything else happened.
 )",
 	opt_drive,
+	false,
+	ureform_abandon,
 };
 
 static int ureform_run()

@@ -796,6 +796,32 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	expect_converted(b);
 }
 
+// A run that runs out of memory at any step leaves the folder as a failed
+// call at that step leaves it (unconverted, or with renames the next run
+// finishes), and says so on standard error.
+TEST_F(UreformRun, RunningOutOfMemoryLeavesWhatAFailureLeaves)
+{
+	const char *const steps[] = {"read:USER.LST:2",        "write:USER.NEW:2", "write:USER.QSC.$$$",
+	                             "write:CONFIG.DAT.$$$:2", "rename:USER.OLD",  "rename:USER.QSC",
+	                             "rename:USER.LST"};
+	for (const char *step : steps) {
+		std::filesystem::remove_all(main);
+		put(fault_tree());
+		EXPECT_EQ(run_faulty(step).status, 1) << step;
+		const tree_state failed = tree_of(main);
+		std::filesystem::remove_all(main);
+		put(fault_tree());
+		run_opts o;
+		o.env = {std::string("HOSTTOOLS_FAULT=") + step, "HOSTTOOLS_FAULT_NOMEM=1"};
+		run_result r = run_prog(UREFORM_FAULTY_EXE, {}, main, o);
+		EXPECT_EQ(r.status, 1) << step;
+		EXPECT_EQ(r.err, "ureform: out of memory\n") << step;
+		bool converted = std::string(step) == "rename:USER.LST";
+		EXPECT_EQ(r.out.ends_with("Run ureform again to finish the conversion.\n"), converted) << step;
+		EXPECT_TRUE(tree_of(main) == failed) << step;
+	}
+}
+
 // A rename that fails once USER.QSC has its name leaves the new files
 // beside the old ones; the next runs finish the renames.
 TEST_F(UreformRun, AFailedLastRenameIsFinishedByTheNextRun)
@@ -1014,9 +1040,12 @@ TEST_F(UreformRun, CommandLinesThatDoNotConvert)
 		std::string why = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
 		run_result r = run({}, c.args);
 		EXPECT_EQ(r.status, c.status) << why;
-		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << why;
+		// A refusal goes to standard error: standard output stays the host's.
+		const std::string &shown = c.status == 0 ? r.out : r.err;
+		EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), c.first_line) << why;
 		if (c.status != 0) {
-			EXPECT_TRUE(r.out.ends_with("\nTry 'ureform --help'.\n")) << why;
+			EXPECT_TRUE(r.err.ends_with("\nTry 'ureform --help'.\n")) << why;
+			EXPECT_EQ(r.out, "") << why;
 		}
 		EXPECT_TRUE(tree_of(main) == before) << why;
 	}
