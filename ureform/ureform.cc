@@ -247,6 +247,12 @@ void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn)
 // no --drive maps may be why.
 static int unopened(const std::string &shown, int err)
 {
+	// No CONFIG.DAT, so no data folder, and no file whose reason to give.
+	if (shown.empty()) {
+		fail(ureform_trouble, "Couldn't open ''\n");
+		note("(CONFIG.DAT was not found, so the data folder is not known)\n");
+		return ureform_trouble;
+	}
 	return fail_file(ureform_trouble, "Couldn't open '%s'\n", shown, err);
 }
 

@@ -441,8 +441,9 @@ TEST_F(UreformRun, ConfigDatOfEveryLength)
 	std::remove((main + "/CONFIG.DAT").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "CONFIG.DAT not found; run in main BBS dir.\nCouldn't open ''\n");
-	// The user list's path is empty then, and so is the name in its reason.
-	EXPECT_EQ(r.err, reason("CONFIG.DAT", ENOENT) + reason("", ENOENT));
+	// The user list's path is empty then: no reason for it, but why.
+	EXPECT_EQ(r.err,
+	          reason("CONFIG.DAT", ENOENT) + "(CONFIG.DAT was not found, so the data folder is not known)\n");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_FALSE(file_exists(main + "/CONFIG.DAT"));
 }
