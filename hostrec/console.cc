@@ -215,11 +215,13 @@ void console_tick()
 		std::fflush(stdout);
 }
 
-// The system's words for a failed write to standard output.
-static const char *stdout_trouble()
+// The system's words for a failed write to standard output; err becomes
+// its errno (0 when the stream does not know it).
+static const char *stdout_trouble(int &err)
 {
 	errno = 0;
 	bool bad = std::fflush(stdout) != 0 || std::ferror(stdout);
+	err = console.write_error ? console.write_error : bad ? errno : 0;
 	if (console.write_error)
 		return std::strerror(console.write_error);
 	if (!bad)
@@ -227,11 +229,20 @@ static const char *stdout_trouble()
 	return errno ? std::strerror(errno) : "write error";
 }
 
-int console_finish_product(int status, int fail_status, int write_err)
+static const char *stdout_trouble()
 {
-	const char *why = stdout_trouble();
+	int err;
+	return stdout_trouble(err);
+}
+
+int console_finish_product(int status, int fail_status, int write_err, bool quiet_pipe)
+{
+	int err;
+	const char *why = stdout_trouble(err);
 	if (write_err)
-		why = std::strerror(write_err);   // the stream no longer knows it
+		why = std::strerror(err = write_err);   // the stream no longer knows it
+	if (why && quiet_pipe && err == EPIPE)
+		return fail_status;
 	if (why) {
 		std::fprintf(stderr, "%s: error writing standard output: %s\n", report_tool_name(), why);
 		return fail_status;

@@ -70,8 +70,10 @@ bool console_is_terminal();
 // "<tool>: error writing standard output: <reason>" on standard error and
 // returns fail_status; otherwise status. write_err is the errno of a write
 // the tool itself saw fail (0 for none): the reason then given, since the
-// stream no longer knows it.
-int console_finish_product(int status, int fail_status, int write_err = 0);
+// stream no longer knows it. With quiet_pipe a reader that went away
+// (EPIPE) gives fail_status without a word, as cat and ls end when their
+// reader has had enough.
+int console_finish_product(int status, int fail_status, int write_err = 0, bool quiet_pipe = false);
 
 // The end of a run whose job is its files (dirfeed, qscsplit, ureform),
 // which goes on whatever became of its console: when a write to standard
