@@ -1,19 +1,24 @@
 #include "console.h"
 
+#include "cp437.h"
 #include "fail.h"
 #include "iofault.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <langinfo.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -27,6 +32,7 @@ static constexpr std::size_t paced_batch = 1 << 16;
 struct console_state {
 	std::chrono::steady_clock::time_point last_flush;   // zero: none yet
 	int tty;                                            // standard output is a terminal: 1, not: 0, unknown: -1
+	int kind[2];                                        // console_kind of standard output and error; -1 unknown
 	bool paced;                                         // console_pace() was asked for
 	int write_error;                                    // errno of the paced writer's first failed write, or 0
 	std::FILE *input;                                   // the input console_before_read last saw ...
@@ -51,6 +57,7 @@ void console_start()
 	(void)chosen;
 	console = {};
 	console.tty = -1;
+	console.kind[0] = console.kind[1] = -1;
 }
 
 // Descriptor 1 itself: a paced stdout is a stream of its own, with none.
@@ -61,16 +68,102 @@ static bool stdout_is_tty()
 	return console.tty == 1;
 }
 
-std::string console_text(std::string_view text)
+#ifndef _WIN32
+// Whether the locale the user chose has UTF-8 for its characters. The C
+// library's own locale is put back at once: the tools compare and fold
+// names by their bytes, and print numbers as the "C" locale does.
+static bool locale_is_utf8()
+{
+	const char *was = std::setlocale(LC_CTYPE, nullptr);
+	std::string keep = was ? was : "C";
+	bool utf8 = false;
+	if (std::setlocale(LC_CTYPE, "")) {
+		const char *set = nl_langinfo(CODESET);
+		utf8 = set && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
+	}
+	std::setlocale(LC_CTYPE, keep.c_str());
+	return utf8;
+}
+#endif
+
+static console_kind detect_kind(int fd)
+{
+	if (!isatty(fd))
+		return console_kind::plain;
+#ifdef _WIN32
+	return GetConsoleOutputCP() == CP_UTF8 ? console_kind::utf8_terminal : console_kind::cp437_terminal;
+#else
+	return locale_is_utf8() ? console_kind::utf8_terminal : console_kind::terminal;
+#endif
+}
+
+console_kind console_kind_of(console_stream s)
+{
+	int i = s == console_stream::err ? 1 : 0;
+	if (console.kind[i] < 0)
+		console.kind[i] = static_cast<int>(detect_kind(i + 1));
+	return static_cast<console_kind>(console.kind[i]);
+}
+
+static bool control_byte(unsigned char u)
+{
+	return (u < 0x20 && u != '\t') || u == 0x7F;
+}
+
+// 0x80 to 0x9F: control codes on a terminal of an ISO 8859 set (0x9B
+// starts a control sequence there as ESC [ does).
+static bool high_control(unsigned char u)
+{
+	return u >= 0x80 && u <= 0x9F;
+}
+
+std::string console_shown(std::string_view text, console_kind k)
 {
 	std::string s(text);
-	if (stdout_is_tty())
-		for (char &c : s) {
-			unsigned char u = static_cast<unsigned char>(c);
-			if ((u < 0x20 && u != '\t') || u == 0x7F)
-				c = '?';
+	if (k == console_kind::plain)
+		return s;
+	for (char &c : s) {
+		unsigned char u = static_cast<unsigned char>(c);
+		if (control_byte(u) || (k == console_kind::terminal && high_control(u)))
+			c = '?';
+	}
+	return k == console_kind::utf8_terminal ? utf8_from_cp437(s) : s;
+}
+
+std::string console_name_shown(std::string_view name, console_kind k)
+{
+	if (k == console_kind::plain)
+		return std::string(name);
+	std::string s;
+	s.reserve(name.size());
+	for (std::size_t i = 0; i < name.size();) {
+		unsigned char u = static_cast<unsigned char>(name[i]);
+		if (k != console_kind::utf8_terminal || u < 0x80) {
+			s += control_byte(u) || (k == console_kind::terminal && high_control(u)) ? '?' : name[i];
+			i++;
+			continue;
 		}
+		char32_t c;
+		std::size_t n = utf8_decode(name.substr(i), c);
+		if (n == 0 || (c >= 0x80 && c <= 0x9F)) {
+			s += '?';
+			i += n ? n : 1;
+			continue;
+		}
+		s.append(name.substr(i, n));
+		i += n;
+	}
 	return s;
+}
+
+std::string console_text(std::string_view text, console_stream s)
+{
+	return console_shown(text, console_kind_of(s));
+}
+
+std::string console_name(std::string_view name, console_stream s)
+{
+	return console_name_shown(name, console_kind_of(s));
 }
 
 bool console_is_terminal()

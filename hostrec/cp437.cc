@@ -88,6 +88,31 @@ unsigned char cp437_byte(char32_t c)
 	return it != reverse.end() && it->first == c ? it->second : 0;
 }
 
+std::size_t utf8_decode(std::string_view s, char32_t &c)
+{
+	return s.empty() ? 0 : decode(s, c);
+}
+
+std::string utf8_from_cp437(std::string_view text)
+{
+	std::string out;
+	out.reserve(text.size() * 3);
+	for (char ch : text) {
+		char32_t c = cp437_char(static_cast<unsigned char>(ch));
+		if (c < 0x80) {
+			out += static_cast<char>(c);
+		} else if (c < 0x800) {
+			out += static_cast<char>(0xC0 | (c >> 6));
+			out += static_cast<char>(0x80 | (c & 0x3F));
+		} else {   // the table holds nothing past U+FFFF
+			out += static_cast<char>(0xE0 | (c >> 12));
+			out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+			out += static_cast<char>(0x80 | (c & 0x3F));
+		}
+	}
+	return out;
+}
+
 bool utf8_bom(std::string_view text)
 {
 	return text.substr(0, bom.size()) == bom;

@@ -22,6 +22,14 @@ bool utf8_bom(std::string_view text);
 // wrote rather than a DOS one.
 bool utf8_text(std::string_view text);
 
+// The length of the valid UTF-8 sequence at the start of s, its character
+// in c, or 0 when none starts there (no overlong forms, no surrogates,
+// nothing past U+10FFFF).
+std::size_t utf8_decode(std::string_view s, char32_t &c);
+
+// text in CP437 as UTF-8: each byte as the character it stands for.
+std::string utf8_from_cp437(std::string_view text);
+
 // text, taken as UTF-8, in CP437: ASCII as itself, each character of
 // CP437's upper half as its byte, every other character as "?", and each
 // byte that is no part of a valid sequence as "?". A byte-order mark at

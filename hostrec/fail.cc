@@ -1,5 +1,6 @@
 #include "fail.h"
 
+#include "console.h"
 #include "hostpath.h"
 
 #include <cstdarg>
@@ -63,12 +64,13 @@ void note(const char *fmt, ...)
 void say_reason(const std::string &stored, int err)
 {
 	if (err != 0)
-		note("%s: %s: %s\n", report.tool, stored.c_str(), std::strerror(err));
+		note("%s: %s: %s\n", report.tool, console_text(stored, console_stream::err).c_str(),
+		     std::strerror(err));
 }
 
 int fail_file(int status, const char *fmt, const std::string &stored, int err, const std::string &hint_folder)
 {
-	fail(status, fmt, stored.c_str());
+	fail(status, fmt, console_text(stored, report.to_stderr ? console_stream::err : console_stream::out).c_str());
 	say_reason(stored, err);
 	host_drive_hint(hint_folder.empty() ? stored : hint_folder);
 	return status;

@@ -9,6 +9,7 @@
 #include "hostsignal.h"
 #include "textfield.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,8 +49,12 @@ std::string base_row(int i, const subboardrec &sub)
 	ar_text(sub.ar, s2);
 	std::string name = field_str(sub.name);
 	int n = spaces(name.c_str());
-	if (sr.to_console)
+	// Padded before it is shown: a character of a UTF-8 terminal may take
+	// more than one byte, and the column is 40 characters wide.
+	if (sr.to_console) {
+		name.resize(std::max<std::size_t>(name.size(), 40), ' ');
 		name = console_text(name);
+	}
 	int c = static_cast<unsigned char>(sub.key + 65);
 	int readsl = sub.readsl, postsl = sub.postsl, age = sub.age, maxmsgs = sub.maxmsgs;
 	char s[512];
@@ -160,7 +165,8 @@ static bool load(const std::string &stored, const std::string &path, void *buf, 
 	if (!f) {
 		fail_file(exit_trouble, "%s NOT FOUND.\n", stored, err, hint_folder);
 		if (!disk.empty() && host_is_file(disk) && !file_writable(disk))
-			note("(%s is there, but may not be written by this user)\n", stored.c_str());
+			note("(%s is there, but may not be written by this user)\n",
+			     console_text(stored, console_stream::err).c_str());
 		return false;
 	}
 	got = read_some(f.get(), buf, n);

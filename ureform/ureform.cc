@@ -40,7 +40,7 @@ ureform_state ur;
 // the call gave none, as a short read).
 static int trouble(const char *fmt, const std::string &stored, int err)
 {
-	fail(ureform_trouble, fmt, stored.c_str());
+	fail(ureform_trouble, fmt, console_text(stored).c_str());
 	say_reason(stored, err);
 	return ureform_trouble;
 }
@@ -49,14 +49,14 @@ static int trouble(const char *fmt, const std::string &stored, int err)
 // written, the note that says so.
 static int unwritable(const std::string &stored)
 {
-	note("(%s is there, but may not be written by this user)\n", stored.c_str());
+	note("(%s is there, but may not be written by this user)\n", console_text(stored, console_stream::err).c_str());
 	return ureform_trouble;
 }
 
 // A rename of from to to that failed with err.
 static int unrenamed(const std::string &from, const std::string &to, int err)
 {
-	fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", from.c_str(), to.c_str());
+	fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", console_text(from).c_str(), console_text(to).c_str());
 	say_reason(from, err);
 	return ureform_trouble;
 }

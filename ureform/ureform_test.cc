@@ -797,6 +797,39 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	expect_converted(b);
 }
 
+// The data folder that CONFIG.DAT names is shown in the messages as a
+// terminal may show CP437 text: its characters on a UTF-8 terminal, "?"
+// for 0x80 to 0x9F on another, never a control byte; a pipe gets the bytes.
+TEST_F(UreformRun, DataFolderOnATerminal)
+{
+	SKIP_WITHOUT(terminal);
+	bbs_files b = some_users(1);
+	const std::string stored = "D\x8eTA\x1b[2J\\";
+	field_put(b.cfg.datadir, stored.c_str());
+	put_file(main + "/CONFIG.DAT", b.config_dat());
+	run_result r = run();
+	EXPECT_EQ(r.out, "Couldn't open '" + stored + "USER.LST'\n");
+	EXPECT_EQ(r.status, 1);
+	struct {
+		const char *locale;
+		std::string shown;
+	} cases[] = {{"C.UTF-8", "DÄTA?[2J\\"}, {"C", "D?TA?[2J\\"}};
+	for (const auto &c : cases) {
+		if (!locale_exists(c.locale)) {
+			ADD_FAILURE() << "no locale " << c.locale << " here";
+			continue;
+		}
+		r = run_on_terminal(UREFORM_EXE, {}, main, c.locale);
+		EXPECT_EQ(r.status, 1) << c.locale;
+		EXPECT_NE(r.out.find("Couldn't open '" + c.shown + "USER.LST'\r\n"), std::string::npos)
+			<< c.locale << r.out;
+		EXPECT_NE(r.out.find("ureform: " + c.shown + "USER.LST: " + std::strerror(ENOENT)), std::string::npos)
+			<< c.locale << r.out;
+		EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.locale << r.out;
+	}
+	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
+}
+
 // A run that runs out of memory at any step leaves the folder as a failed
 // call at that step leaves it (unconverted, or with renames the next run
 // finishes), and says so on standard error.
