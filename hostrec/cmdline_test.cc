@@ -90,6 +90,19 @@ TEST(CmdLine, OptionsAndOperandsInAnyOrder)
 	EXPECT_EQ(cmd_last(r, opt_drive), "");
 }
 
+// Where each operand and value stood, for a tool to which order matters:
+// the index in argv of the operand, or of the option that gave the value.
+TEST(CmdLine, WhereEachArgumentStood)
+{
+	cmd_result r = read(feed, {"2", "-o", "x", "--drive=c:=/a", "--", "-n"});
+	EXPECT_EQ(r.operand_at, (std::vector<int>{1, 6}));
+	EXPECT_EQ(r.value_at[opt_output], (std::vector<int>{2}));
+	EXPECT_EQ(r.value_at[opt_drive], (std::vector<int>{4}));
+	r = read(feed, {"-o", "a", "--output=b", "--drive", "c:=/a", "--drive", "d:=/b"});
+	EXPECT_EQ(r.value_at[opt_output], (std::vector<int>{3}));   // the last value counts
+	EXPECT_EQ(r.value_at[opt_drive], (std::vector<int>{4, 6}));
+}
+
 // What cmd_act prints and returns; help is checked on its own below.
 TEST(CmdLine, HelpVersionAndRefusals)
 {
