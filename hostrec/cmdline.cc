@@ -229,10 +229,15 @@ static int cut_short(const cmd_tool &tool, const char *why)
 {
 	std::fflush(stdout);
 	std::fprintf(stderr, "%s: %s\n", tool.name, why);
-	if (tool.abandon)
-		tool.abandon();
-	else
-		safe_abandon_all();
+	try {
+		if (tool.abandon)
+			tool.abandon();
+		else
+			safe_abandon_all();
+	} catch (...) {
+		// The clean-up ran short of memory too: what it did not remove
+		// stays, as after a run that was killed, and the next run replaces it.
+	}
 	return tool.fail_status;
 }
 
