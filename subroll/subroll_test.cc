@@ -472,17 +472,16 @@ TEST_F(SubrollRun, Cp437TextOnATerminal)
 		const char *locale;
 		std::string title, name, datadir;
 	} cases[] = {
-		{"C.UTF-8", "Café ¢[1m BBS", "Straße Ä?[2J", "DÄTA?[2J\\"},
 		{"C", "Caf? ?[1m BBS",
 	         "Stra\xe1"
 	         "e ??[2J",
 	         "D?TA?[2J\\"},
+		{"C.UTF-8", "Café ¢[1m BBS", "Straße Ä?[2J", "DÄTA?[2J\\"},
 	};
 	for (const auto &c : cases) {
-		if (!locale_exists(c.locale)) {
-			ADD_FAILURE() << "no locale " << c.locale << " here";
-			continue;
-		}
+		// "C" is everywhere, and tried first.
+		if (!locale_exists(c.locale))
+			GTEST_SKIP() << "no locale " << c.locale << " here to give a terminal UTF-8";
 		run_result r = run_on_terminal(SUBROLL_EXE, {"-o", "-"}, t / "bbs", c.locale);
 		EXPECT_EQ(r.status, 0) << c.locale;
 		EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.locale << r.out;
