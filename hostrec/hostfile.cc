@@ -329,10 +329,35 @@ static void reserve_raw(std::FILE *, long long)
 // ---- The same everywhere ----------------------------------------------------
 
 // Runs on the way out of a failure as well: the failure's reason stays.
+// The temporary files of safe_create not yet committed or abandoned, each
+// with its stream while that is open; a name is kept before its file is
+// made, so that none is ever missed, and a stream closed here is no
+// longer held, so that none is closed twice.
+struct open_temp {
+	std::string path;
+	std::FILE *f;
+};
+static std::vector<open_temp> open_temps;
+
+static void temp_done(const std::string &tmp)
+{
+	auto at = std::find_if(open_temps.begin(), open_temps.end(), [&](const open_temp &t) { return t.path == tmp; });
+	if (at != open_temps.end())
+		open_temps.erase(at);
+}
+
+static void temp_closed(std::FILE *f)
+{
+	for (open_temp &t : open_temps)
+		if (t.f == f)
+			t.f = nullptr;
+}
+
 void file_closer::operator()(std::FILE *f) const
 {
 	if (f) {
 		int err = errno;
+		temp_closed(f);
 		io_untrack(f);
 		std::fclose(f);
 		errno = err;
@@ -450,6 +475,7 @@ bool close_written(std::FILE *f)
 {
 	bool ok = !io_fault(io_op::close, f) && std::fflush(f) == 0 && !std::ferror(f);
 	int err = errno;
+	temp_closed(f);
 	io_untrack(f);
 	if (std::fclose(f) != 0 && ok)
 		return false;
@@ -499,21 +525,15 @@ bool safe_possible(const std::string &path)
 }
 
 // The removal of a temporary file after a failure keeps the failure's errno.
-// The temporary files of safe_create not yet committed or abandoned; a
-// name is kept before its file is made, so that none is ever missed.
-static std::vector<std::string> open_temps;
-
-static void temp_done(const std::string &tmp)
-{
-	auto at = std::find(open_temps.begin(), open_temps.end(), tmp);
-	if (at != open_temps.end())
-		open_temps.erase(at);
-}
-
 void safe_abandon_all()
 {
-	for (const std::string &tmp : open_temps)
-		unlink_raw(tmp);
+	for (const open_temp &t : open_temps) {
+		if (t.f) {   // closed first: Windows removes no open file
+			io_untrack(t.f);
+			std::fclose(t.f);
+		}
+		unlink_raw(t.path);
+	}
 	open_temps.clear();
 }
 
@@ -522,7 +542,7 @@ std::FILE *safe_create(const std::string &path, std::string &tmp)
 	tmp = temp_of(path);
 	if (io_fault(io_op::create, tmp))
 		return nullptr;
-	open_temps.push_back(tmp);
+	open_temps.push_back({tmp, nullptr});
 	int fd = create_raw(tmp);
 	if (fd < 0) {
 		temp_done(tmp);
@@ -534,6 +554,7 @@ std::FILE *safe_create(const std::string &path, std::string &tmp)
 		unlink_after_failure(tmp);
 		return nullptr;
 	}
+	open_temps.back().f = f;
 	if (host_exists(path))
 		file_keep_attrs(f, path);
 	else
