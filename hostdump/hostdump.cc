@@ -592,7 +592,7 @@ bool trouble(const char *fmt, const std::string &name, int err)
 {
 	flush_out();
 	keep_status(fail(hostdump_trouble, fmt, name.c_str()));
-	say_reason(name, err);
+	say_disk_reason(name, err);
 	return false;
 }
 

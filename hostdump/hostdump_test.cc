@@ -956,6 +956,19 @@ TEST_F(HostdumpRun, ControlBytesNeverReachATerminal)
 	EXPECT_EQ(r.out.find('\x07'), std::string::npos);
 }
 
+// A file named on the command line is a name on the disk: a UTF-8
+// terminal shows it as it is, only its control characters as "?".
+TEST_F(HostdumpRun, NamesOnATerminalAreTheDisksNames)
+{
+	SKIP_WITHOUT(terminal);
+	if (!locale_exists("C.UTF-8"))
+		GTEST_SKIP() << "no locale C.UTF-8 here to give a terminal UTF-8";
+	run_result r = run_on_terminal(HOSTDUMP_EXE, {"DATA/NÄME\xc2\x9b.DIR"}, t.root, "C.UTF-8");
+	EXPECT_EQ(r.status, 2);
+	EXPECT_NE(r.out.find(std::string("hostdump: DATA/NÄME?.DIR: ") + std::strerror(ENOENT)), std::string::npos)
+		<< r.out;
+}
+
 TEST_F(HostdumpRun, CommandLine)
 {
 	put("DATA/SUBS.DAT", records_of(sample_subs()));

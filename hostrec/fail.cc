@@ -61,11 +61,20 @@ void note(const char *fmt, ...)
 	va_end(ap);
 }
 
-void say_reason(const std::string &stored, int err)
+static void reason_line(const std::string &shown, int err)
 {
 	if (err != 0)
-		note("%s: %s: %s\n", report.tool, console_text(stored, console_stream::err).c_str(),
-		     std::strerror(err));
+		note("%s: %s: %s\n", report.tool, shown.c_str(), std::strerror(err));
+}
+
+void say_reason(const std::string &stored, int err)
+{
+	reason_line(console_text(stored, console_stream::err), err);
+}
+
+void say_disk_reason(const std::string &path, int err)
+{
+	reason_line(console_name(path, console_stream::err), err);
 }
 
 int fail_file(int status, const char *fmt, const std::string &stored, int err, const std::string &hint_folder)

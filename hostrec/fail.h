@@ -40,6 +40,9 @@ void note(const char *fmt, ...) HOSTREC_PRINTF(1, 2);
 // (the path as the host names it): "<tool>: <stored>: <strerror(err)>" on
 // standard error. Nothing for an err of 0.
 void say_reason(const std::string &stored, int err);
+// The same for a file named by its spelling on disk (a name given on the
+// command line), which a terminal shows as console_name does.
+void say_disk_reason(const std::string &path, int err);
 
 // A failure of a system call on a host file: the host's message fmt (whose
 // one conversion is a %s for stored), then the system's reason for err,

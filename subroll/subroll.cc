@@ -203,7 +203,7 @@ int subroll_run(const std::string &output)
 	if (!output.empty()) {
 		if (int err = write_page(bytes, output)) {
 			fail(exit_trouble, "Couldn't write '%s'\n", output.c_str());
-			say_reason(output, err);
+			say_disk_reason(output, err);
 			return exit_trouble;
 		}
 		return exit_ok;
