@@ -882,7 +882,8 @@ TEST_F(DirfeedRun, Options)
 		std::string before = tree_snapshot(t.root);
 		run_result r = run(c.args);
 		EXPECT_EQ(r.status, c.status) << what << "\n" << r.out;
-		EXPECT_EQ(first_line(r.out), c.first) << what;
+		// Our refusals go to standard error; the host's usage stays on standard output.
+		EXPECT_EQ(first_line(c.first.starts_with("dirfeed: ") ? r.err : r.out), c.first) << what;
 		if (c.writes)
 			EXPECT_EQ(names(), std::vector<std::string>{"NEW     .ZIP"}) << what;
 		else
