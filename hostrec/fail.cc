@@ -1,7 +1,5 @@
 #include "fail.h"
 
-#include "hostpath.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -66,10 +64,9 @@ void say_reason(const std::string &stored, int err)
 		note("%s: %s: %s\n", report.tool, stored.c_str(), std::strerror(err));
 }
 
-int fail_file(int status, const char *fmt, const std::string &stored, int err, const std::string &hint_folder)
+int fail_reason(int status, const char *fmt, const std::string &stored, int err)
 {
 	fail(status, fmt, stored.c_str());
 	say_reason(stored, err);
-	host_drive_hint(hint_folder.empty() ? stored : hint_folder);
 	return status;
 }

@@ -41,10 +41,10 @@ void note(const char *fmt, ...) HOSTREC_PRINTF(1, 2);
 // standard error. Nothing for an err of 0.
 void say_reason(const std::string &stored, int err);
 
-// A failure of a system call on a host file: the host's message fmt (whose
-// one conversion is a %s for stored), then the system's reason for err,
-// then, when stored (or hint_folder, when given) begins with a drive letter
-// that no --drive maps, the hint to map it. Returns status.
-int fail_file(int status, const char *fmt, const std::string &stored, int err, const std::string &hint_folder = "");
+// A failure of a system call on the host file stored: the host's message
+// fmt (whose one conversion is a %s for stored), then the system's reason
+// for err (say_reason). Returns status. fail_file (hostpath.h) adds the
+// hint for a drive letter.
+int fail_reason(int status, const char *fmt, const std::string &stored, int err);
 
 #endif

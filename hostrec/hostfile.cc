@@ -4,9 +4,7 @@
 #include "iofault.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -369,12 +367,8 @@ std::FILE *file_open(const std::string &path, const char *mode)
 std::FILE *host_open(const std::string &path, const char *mode)
 {
 	std::string p = host_find(path);
-	if (p.empty() || !host_is_file(p)) {
-		std::error_code ec;
-		std::filesystem::file_type type = std::filesystem::status(p, ec).type();
-		errno = p.empty() || type == std::filesystem::file_type::not_found ? ENOENT
-		        : type == std::filesystem::file_type::directory            ? EISDIR
-		                                                                   : 0;
+	if (!host_is_file(p)) {
+		errno = host_not_file_reason(p);
 		return nullptr;
 	}
 	return file_open(p, mode);
@@ -486,7 +480,7 @@ bool file_replaceable(const std::string &path)
 	return !host_exists(path) || (host_is_file(path) && file_writable(path));
 }
 
-static std::string temp_of(const std::string &path)
+std::string temp_of(const std::string &path)
 {
 	return path + ".$$$";
 }

@@ -33,7 +33,8 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // Opens an existing host file (found through host_find) with an fopen mode;
 // nullptr when it does not exist (errno ENOENT; a link to nothing too), is
-// not a regular file (EISDIR for a folder, else EINVAL), or will not open.
+// not a regular file (EISDIR for a folder, else 0: the system has no word
+// for a pipe or a device taken for a file), or will not open.
 std::FILE *host_open(const std::string &path, const char *mode);
 
 // Opens path (the spelling on disk) with an fopen mode, as fopen does.
@@ -147,6 +148,9 @@ void file_created(std::FILE *f, const std::string &path);
 //   safe_possible says, opening nothing, whether safe_create and
 //                safe_commit could put a file at path: its folder may be
 //                written, and so may a leftover temporary file.
+//   temp_of      is the name of that temporary file for path, also for a
+//                name only shown ("CONFIG.DAT" gives "CONFIG.DAT.$$$").
+std::string temp_of(const std::string &path);
 std::FILE *safe_create(const std::string &path, std::string &tmp);
 bool safe_possible(const std::string &path);
 bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);

@@ -4,6 +4,7 @@
 #include "iofault.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <sys/stat.h>
@@ -90,12 +91,14 @@ void host_drive_hint(const std::string &stored)
 		note("(a drive letter: give its folder with --drive %c:=FOLDER)\n", c);
 }
 
-#ifndef _WIN32
-static bool is_folder(const std::string &path)
+int fail_file(int status, const char *fmt, const std::string &stored, int err, const std::string &hint_folder)
 {
-	struct stat st;
-	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+	fail_reason(status, fmt, stored, err);
+	host_drive_hint(hint_folder.empty() ? stored : hint_folder);
+	return status;
 }
+
+#ifndef _WIN32
 
 // The folder below the current one that stands for a stored folder with an
 // unmapped drive letter ("C:\BBS\DATA\": "BBS/DATA/", else "DATA/"), or "".
@@ -119,7 +122,7 @@ static std::string drive_fallback(const std::string &stored)
 		for (std::size_t j = k; j < parts.size(); j++)
 			want += parts[j] + "/";
 		std::string found = host_find(want);
-		if (is_folder(found)) {
+		if (host_is_folder(found)) {
 			if (found.back() != '/')
 				found += '/';
 			note("Taking %s as %s (choose with --drive).\n", stored.c_str(), found.c_str());
@@ -172,6 +175,19 @@ bool host_is_file(const std::string &path)
 {
 	struct stat st;
 	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool host_is_folder(const std::string &path)
+{
+	struct stat st;
+	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int host_not_file_reason(const std::string &disk)
+{
+	if (!host_exists(disk))
+		return ENOENT;
+	return host_is_folder(disk) ? EISDIR : 0;
 }
 
 std::vector<std::string> host_list(const std::string &dir)

@@ -35,6 +35,8 @@
 #ifndef HOSTREC_HOSTPATH_H
 #define HOSTREC_HOSTPATH_H
 
+#include "fail.h"
+
 #include <string>
 #include <vector>
 
@@ -75,6 +77,15 @@ bool host_is_file(const std::string &path);
 // True when anything at all exists under path.
 bool host_exists(const std::string &path);
 
+// True when path names a folder (after following links).
+bool host_is_folder(const std::string &path);
+
+// The system's reason for a host file that is no regular file, disk being
+// what host_find gave for it: ENOENT when nothing is there (host_find gave
+// "", a link to nothing too), EISDIR for a folder, and 0 for anything else
+// (a pipe, a device), for which the system has no word.
+int host_not_file_reason(const std::string &disk);
+
 // A value of --drive: a letter of either case, ":=", a folder ("C:=/x").
 bool host_drive_ok(const std::string &value);
 
@@ -89,5 +100,12 @@ void host_set_drives(const std::vector<std::string> &values);
 // --drive C:=FOLDER)" on standard error then, and nothing otherwise.
 char host_unmapped_drive(const std::string &stored);
 void host_drive_hint(const std::string &stored);
+
+// A failure of a system call on a host file: the host's message fmt (whose
+// one conversion is a %s for stored), then the system's reason for err,
+// then, when stored (or hint_folder, when given) begins with a drive letter
+// that no --drive maps, the hint to map it (host_drive_hint). Returns
+// status. Here rather than in fail.h, which knows nothing of paths.
+int fail_file(int status, const char *fmt, const std::string &stored, int err, const std::string &hint_folder = "");
 
 #endif
