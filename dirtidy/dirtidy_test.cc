@@ -6,8 +6,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <utility>
+
+static bool resize_file(const std::string &path, unsigned long long size)
+{
+	std::error_code ec;
+	std::filesystem::resize_file(path, size, ec);
+	return !ec;
+}
 
 // A BBS with four directories: 0 has no entry file, 1 the small tree of
 // the operations, 2 a folder on a disc that is not in its drive, 3 a
@@ -323,4 +331,159 @@ TEST(DirtidyParts, SameContentGroups)
 	auto groups = same_content_groups(files);
 	ASSERT_EQ(groups.size(), 1u);
 	EXPECT_EQ(groups[0], (std::vector<std::size_t>{0, 4, 5}));
+}
+
+// A file that is there but cannot be examined is kept, with its reason; a
+// file of 4 GiB or more keeps its entry's size.
+TEST_F(DirtidyRun, FilesThatCannotBeMeasured)
+{
+	make_folder(t / "bbs/FILES/GONE.ZIP");
+	run_result r = run({"--missing", "1"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, head + "#1: 5 entries, 0 removed, 0 sizes corrected.\n");
+	EXPECT_EQ(r.err.rfind("dirtidy: FILES\\GONE.ZIP: ", 0), 0u) << r.err;
+	std::filesystem::remove(t / "bbs/FILES/GONE.ZIP");
+
+	std::string big = t / "bbs/FILES/b.zip";
+	if (!resize_file(big, (1ll << 32) + 20))
+		GTEST_SKIP() << "no file of 4 GiB here";
+	r = run({"--sizes", "1"});
+	resize_file(big, 0);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, head + "#1: 5 entries, 0 removed, 0 sizes corrected.\n");
+	EXPECT_EQ(r.err, "dirtidy: B       .ZIP: 4 GiB or more; its size is left as it is\n");
+}
+
+// The faulty build fails the I/O call that fault names; the log tells
+// whether the run reached it.
+struct DirtidyFault : DirtidyRun {
+	run_result faulty(const std::string &fault, std::string &failed, const std::vector<std::string> &args)
+	{
+		std::string log = t / "fault.log";
+		std::remove(log.c_str());
+		run_opts o;
+		o.env = {"HOSTTOOLS_FAULT=" + fault, "HOSTTOOLS_FAULT_LOG=" + log};
+		run_result r = run_prog(DIRTIDY_FAULTY_EXE, args, t / "bbs", o);
+		failed = read_file(log);
+		std::remove(log.c_str());
+		return r;
+	}
+};
+
+// The .BAK is a link, else a copy: a failed link is made up for by a copy.
+// A .BAK that cannot be made keeps its directory from being written.
+TEST_F(DirtidyFault, NoBackupNoWrite)
+{
+	for (const char *fault : {"rename:UPLOADS.BAK"}) {
+		std::remove(dirpath("UPLOADS.BAK").c_str());
+		put_file(dirpath(), tree());
+		std::string failed;
+		run_result r = faulty(fault, failed, {"--dupes", "1"});
+		EXPECT_NE(failed, "") << fault;
+		EXPECT_EQ(r.status, 0) << fault;
+		EXPECT_EQ(read_file(dirpath("UPLOADS.BAK")), tree()) << fault;
+		EXPECT_EQ(read_entries(dirpath()), (entries{A, GONE, B, C})) << fault;
+		EXPECT_FALSE(file_exists(dirpath("UPLOADS.BAK.$$$"))) << fault;
+	}
+	std::remove(dirpath("UPLOADS.BAK").c_str());
+	put_file(dirpath(), tree());
+	put_file(dirpath("UPLOADS.BAK/in the way"), "");
+	run_result r = run({"--dupes", "1"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, head + "A       .ZIP: listed again (record 4), removed.\n");
+	EXPECT_EQ(r.err.rfind("dirtidy: DATA\\UPLOADS.BAK: ", 0), 0u) << r.err;
+	EXPECT_EQ(read_file(dirpath()), tree());
+}
+
+// Every I/O call of a run fails in turn. Each run ends with status 0 or 1
+// and leaves every entry file before or after the run, and its .BAK absent
+// or the file before the run; nothing else is left.
+TEST_F(DirtidyFault, WalkOverEveryCall)
+{
+	put_file(dirpath("OTHER.DIR"), dir_file({up("X       .ZIP", 1, 1, 0), up("X       .ZIP", 2, 1, 0)}));
+	put_file(t / "bbs/OTHER/X.ZIP", "x");
+	struct {
+		std::vector<std::string> args;
+		bool undo;
+	} runs[] = {
+		{{"--missing", "--dupes", "--sizes", "--sort", "name", "--same-content", "1", "3"}, false},
+		{{"--undo", "1", "3"}, true},
+	};
+	const std::vector<std::string> names = {"UPLOADS", "OTHER"};
+	std::vector<std::string> before(2), bak_before(2), after(2), bak_after(2);
+	auto dir = [&](std::size_t i, const char *ext) { return dirpath((names[i] + ext).c_str()); };
+	auto state = [&](std::size_t i, const char *ext) {
+		return file_exists(dir(i, ext)) ? read_file(dir(i, ext)) : std::string("(absent)");
+	};
+	for (std::size_t i = 0; i < 2; i++)
+		before[i] = read_file(dir(i, ".DIR"));
+	ASSERT_EQ(run(runs[0].args).status, 0);
+	for (std::size_t i = 0; i < 2; i++) {
+		after[i] = read_file(dir(i, ".DIR"));
+		bak_after[i] = read_file(dir(i, ".BAK"));
+	}
+	for (const auto &walk : runs) {
+		int n = 1;
+		for (;; n++) {
+			ASSERT_LT(n, 500) << "the log never came back empty";
+			// The undo starts from the state after a run, the run from before.
+			for (std::size_t i = 0; i < 2; i++) {
+				put_file(dir(i, ".DIR"), walk.undo ? after[i] : before[i]);
+				if (walk.undo)
+					put_file(dir(i, ".BAK"), bak_after[i]);
+				else
+					std::remove(dir(i, ".BAK").c_str());
+			}
+			std::string failed;
+			run_result r = faulty(std::to_string(n), failed, walk.args);
+			std::string what = walk.args[0] + ", call " + std::to_string(n) + ": " + failed;
+			EXPECT_TRUE(r.status == 0 || r.status == 1) << what << r.status;
+			for (std::size_t i = 0; i < 2; i++) {
+				std::string e = state(i, ".DIR"), b = state(i, ".BAK");
+				const std::string &from = walk.undo ? after[i] : before[i];
+				const std::string &to = walk.undo ? bak_after[i] : after[i];
+				// A file that cannot be measured is one the run cannot
+				// judge: it goes on without it, to an end of its own.
+				bool unmeasured = failed.starts_with("stat ");
+				EXPECT_TRUE(e == from || e == to || unmeasured) << what << " " << names[i];
+				EXPECT_TRUE(b == "(absent)" || b == from || (walk.undo && b == to))
+					<< what << " " << names[i];
+				EXPECT_FALSE(file_exists(dir(i, ".DIR.$$$"))) << what;
+				EXPECT_FALSE(file_exists(dir(i, ".BAK.$$$"))) << what;
+			}
+			if (failed.empty()) {
+				EXPECT_EQ(r.status, 0) << what;
+				break;
+			}
+		}
+		EXPECT_GT(n, 10) << walk.args[0];   // the walk went through the run, not around it
+	}
+}
+
+// A kill at any instant leaves each entry file before or after the run,
+// and its .BAK absent or the file before it.
+TEST_F(DirtidyRun, KilledAtAnyInstant)
+{
+	std::vector<uploadsrec> many;
+	for (int i = 0; i < 6000; i++)
+		many.push_back(up(("F" + std::to_string(i % 4000) + ".ZIP").c_str(), 1, static_cast<uint32_t>(i), 0));
+	const std::string before = dir_file(many);
+	put_file(dirpath(), before);
+	ASSERT_EQ(run({"--dupes", "--sort", "name", "1"}).status, 0);
+	const std::string after = read_file(dirpath());
+	for (long delay : {300L, 1000L, 2000L, 4000L, 6000L, 8000L, 12000L, 16000L, 24000L, 40000L}) {
+		put_file(dirpath(), before);
+		std::remove(dirpath("UPLOADS.BAK").c_str());
+		run_opts o;
+		o.kill_after_us = delay;
+		run({"--dupes", "--sort", "name", "1"}, o);
+		std::string e = read_file(dirpath());
+		EXPECT_TRUE(e == before || e == after) << delay;
+		EXPECT_TRUE(!file_exists(dirpath("UPLOADS.BAK")) || read_file(dirpath("UPLOADS.BAK")) == before)
+			<< delay;
+		// A rerun finishes the job.
+		ASSERT_EQ(run({"--dupes", "--sort", "name", "1"}).status, 0) << delay;
+		EXPECT_EQ(read_file(dirpath()), after) << delay;
+		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << delay;
+	}
 }
