@@ -495,8 +495,8 @@ static const cmd_option options[] = {
 	{"sizes", 0, nullptr, "give each entry its file's length"},
 	{"sort", 0, "KEY", "sort the entries by name, date, size or downloads", false, sort_ok},
 	{"same-content", 0, nullptr, "report the files that hold the same bytes"},
-	{"undo", 0, nullptr, "put back each directory's entry file as before its last change"},
-	{"all", 0, nullptr, "every directory that has an entry file (with --undo: a .BAK)"},
+	{"undo", 0, nullptr, "put back the entry file as before its last change"},
+	{"all", 0, nullptr, "every directory with an entry file (--undo: a .BAK)"},
 	{"dry-run", 'n', nullptr, "show what the run would do; write nothing"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
 };
@@ -507,26 +507,23 @@ static const cmd_tool tool = {
 	options,
 	true,
 	dirtidy_refused,
-	R"(Usage: dirtidy [OPTION]... DIRECTORY... | --all
+	R"(Usage: dirtidy [OPTION]... OPERATION... DIRECTORY... | --all
+       dirtidy --undo [--dry-run] DIRECTORY... | --all
 Keeps file directories true to their folders. DIRECTORY is a directory's
-number in DIRS.DAT, from 0. The operations run in this order, each on what
-the one before left:
-  --missing       an entry whose file is not in the folder is removed; a
-                  directory whose folder is missing, or holds none of its
-                  files (a disc not in its drive), is left as it is
-  --dupes         an entry listed again under the same name is removed
-  --sizes         an entry whose file has another length gets that length
-  --sort KEY      name (A to Z), date (newest first), size (largest first)
-                  or downloads (most first); entries that tie keep their order
-  --same-content  after the directories, the files that hold the same bytes
+number in DIRS.DAT, from 0. The operations (--missing, --dupes, --sizes,
+--sort, --same-content) run in that order, each on what the one before
+left. A directory whose folder is missing, or holds none of its files (a
+disc not in its drive), is left as it is by every operation.
 The entry file is written once, whole, and the file as it was is kept as
-<name>.BAK beside it: --undo puts it back (and keeps the file it replaces,
-so an undo can be undone). Run it from the BBS's main folder, never while
-the BBS is running; try it with --dry-run first.)",
+<name>.BAK beside it: --undo puts it back, and keeps the file it replaces,
+so that an undo can be undone. Run it from the BBS's main folder, never
+while the BBS is running; try it with --dry-run first.
+)",
 	R"(Exit status: 0 when every directory was tidied or needed nothing; 1 when a
 directory was left as it was (its folder missing, a bad entry count, a
 failed write, nothing to put back) or the run was interrupted; 2 when the
-command line was refused.)",
+command line was refused.
+)",
 	opt_drive,
 };
 
