@@ -121,6 +121,23 @@ static void print_size_line(const uploadsrec &u, long kb)
 	std::fwrite(line, 1, n, stdout);
 }
 
+// Before the run's first entry can reach the entry file, the file as it
+// was is kept as its .BAK (a dry run asks whether it could be); a file
+// that this run created keeps none. False after the message when it
+// cannot be made: the import ends, and the entry file is not written.
+static bool keep_backup()
+{
+	if (feed.backed_up || !feed.dl.exists)
+		return true;
+	if (!(feed.dry ? entry_backup_possible(feed.dl) : entry_backup(feed.dl))) {
+		say_reason(entry_backup_name(feed.dl), errno);
+		feed.status = exit_trouble;
+		return false;
+	}
+	feed.backed_up = true;
+	return true;
+}
+
 bool upload_file(const char *fn, const char *desc, bool described)
 {
 	uploadsrec u;
@@ -178,6 +195,8 @@ bool upload_file(const char *fn, const char *desc, bool described)
 		return false;
 	}
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
+	if (!keep_backup())
+		return false;
 	if (!entry_add(feed.dl, u)) {
 		entry_trouble();
 		say("%d of the entries shown above were not added.\n", feed.dl.lost);
@@ -261,14 +280,25 @@ static bool scan_folder(const std::string &listpath, bool &cut)
 	std::vector<taken> files;
 	std::sort(feed.names_listed.begin(), feed.names_listed.end());
 	std::string list = host_find(listpath);
+	// In the data folder, the directories' entry files and their .BAKs are
+	// the host's, never uploads.
+	std::vector<std::string> hosts;
+	std::string datadir = host_find(host_path(field_str(feed.syscfg.datadir), ""));
+	if (same_file(feed.files.disk.empty() ? "." : feed.files.disk, datadir.empty() ? "." : datadir))
+		for (const directoryrec &d : feed.directories)
+			for (const char *ext : {".DIR", ".BAK"})
+				hosts.push_back(aligned_name(field_str(d.filename) + ext));
+	std::sort(hosts.begin(), hosts.end());
 	for (folder_file &f : folder_files(feed.files.dir.get())) {
 		if (f.name[0] == '.')
 			continue;
 		std::string aligned = aligned_name(f.name);
-		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned))
+		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned) ||
+		    std::binary_search(hosts.begin(), hosts.end(), aligned))
 			continue;
 		std::string path = feed.files.disk + f.name;
-		if (same_file(path, list) || same_file(path, feed.dl.path))
+		if (same_file(path, list) || same_file(path, feed.dl.path) ||
+		    same_file(path, entry_backup_path(feed.dl)))
 			continue;
 		files.push_back({std::move(aligned), std::move(f)});
 	}

@@ -30,6 +30,7 @@ struct dirfeed_state {
 	std::time_t dated;                     // the second that date was formatted for
 	char date[sizeof(uploadsrec::date)];   // the local date then, MM/DD/YY
 
+	bool backed_up;                          // the entry file as it was is kept as its .BAK
 	bool dry;                                // --dry-run: nothing is created or written
 	bool diz_blank;                          // --diz (or --diz-first, --scan): a line without a description
 	                                         // takes its archive's

@@ -940,8 +940,10 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	} ro_cases[] = {
 		{"bbs/DATA/UPLOADS.DIR", false, opening + "Cannot open DATA\\UPLOADS.DIR\n",
 	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
-		{"bbs/DATA", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
-	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
+		// The entry file as it was cannot be kept as its .BAK: the import
+	        // ends before its first new entry.
+		{"bbs/DATA", false, "NEW     .ZIP:    3k :" + seventy.substr(0, 58) + "\n",
+	         "dirfeed: DATA\\UPLOADS.BAK: " + denied + "\n" + counted(0, 0, 1, 0)},
 		{"bbs/DATA", true, opening + "Cannot open DATA\\UPLOADS.DIR\n",
 	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
 		{"bbs/DATA/UPLOADS.DIR.$$$", false,
@@ -956,6 +958,7 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	for (const auto &c : ro_cases) {
 		std::string ro = t / c.ro, what = c.ro + std::string(c.missing ? ", no entry file" : "");
 		put_file(dirpath(), dir_file({}));
+		std::remove((dirpath().substr(0, dirpath().size() - 3) + "BAK").c_str());
 		if (c.missing)
 			std::remove(dirpath().c_str());
 		if (!file_exists(ro))
@@ -964,6 +967,11 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 		fs::permissions(ro, fs::perms(folder ? 0555 : 0444));
 		std::string before = tree_snapshot(t.root);
 		run_result real = run({"1", "0"}, nobody);
+		// A .BAK made before the replacement failed holds the file as it is.
+		if (ro.ends_with(".$$$")) {
+			EXPECT_EQ(read_file(dirpath().substr(0, dirpath().size() - 3) + "BAK"), dir_file({})) << what;
+			std::remove((dirpath().substr(0, dirpath().size() - 3) + "BAK").c_str());
+		}
 		EXPECT_EQ(tree_snapshot(t.root), before) << what;
 		run_result dry = run({"--dry-run", "1", "0"}, nobody);
 		EXPECT_EQ(tree_snapshot(t.root), before) << what;
@@ -1102,6 +1110,58 @@ TEST_F(DirfeedRun, EntryFileStates)
 	EXPECT_EQ(field_str(record_at<uploadsrec>(b, uploadsrec_len).filename), "NEW     .ZIP");
 	EXPECT_EQ(b.substr(2 * uploadsrec_len, 3 * uploadsrec_len), old.substr(uploadsrec_len, 3 * uploadsrec_len));
 	EXPECT_EQ(b.substr(5 * uploadsrec_len), old.substr(5 * uploadsrec_len));
+}
+
+// Before its first replacement of the entry file, a run keeps the file as
+// it was as its .BAK, in the entry file's letter case; a dry run, a run
+// that adds nothing, and a run that creates the entry file keep none.
+TEST_F(DirfeedRun, KeepsTheEntryFileAsItWasAsBak)
+{
+	const std::string bak = t / "bbs/DATA/UPLOADS.BAK";
+	const std::string before = dir_file({make_upload("OLD     .ZIP", "old", 5, 1, "01/01/93")});
+	list("new.zip fresh\nnewer.zip fresher\n");
+	file("NEW.ZIP");
+	std::remove(dirpath().c_str());
+	ASSERT_EQ(run().status, 0);
+	EXPECT_FALSE(file_exists(bak)) << "a new entry file keeps none";
+
+	put_file(dirpath(), before);
+	ASSERT_EQ(run({"-n", "1", "0"}).status, 0);
+	EXPECT_FALSE(file_exists(bak)) << "a dry run keeps none";
+	ASSERT_EQ(run().status, 0);
+	EXPECT_EQ(read_file(bak), before);
+	std::string after = dir();
+	ASSERT_EQ(run().status, 0);   // adds nothing
+	EXPECT_EQ(read_file(bak), before);
+	EXPECT_EQ(dir(), after);
+
+	// In the letter case of the entry file, replacing one in another case.
+	if (!missing_feature(test_feature::posix_files)) {
+		std::remove(bak.c_str());
+		put_file(t / "bbs/DATA/uploads.bak", "older");
+		std::rename(dirpath().c_str(), (t / "bbs/DATA/uploads.dir").c_str());
+		file("NEWER.ZIP");
+		ASSERT_EQ(run().status, 0);
+		EXPECT_EQ(read_file(t / "bbs/DATA/uploads.bak"), after);
+		EXPECT_FALSE(file_exists(bak));
+		std::rename((t / "bbs/DATA/uploads.dir").c_str(), dirpath().c_str());
+		std::remove((t / "bbs/DATA/uploads.bak").c_str());
+	}
+
+	// --scan of the data folder offers no entry file and no .BAK.
+	put_file(t / "bbs/DATA/DIRS.DAT", records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                                                       make_dir("Here", "UPLOADS", "DATA\\")}));
+	put_file(dirpath(), before);
+	put_file(bak, "an older one");
+	put_file(t / "bbs/DATA/SYSOP.DIR", dir_file({}));
+	put_file(t / "bbs/DATA/SYSOP.BAK", dir_file({}));
+	put_file(t / "bbs/DATA/HERE.ZIP", "an upload");
+	run_result r = run({"--scan", "1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_NE(r.out.find("HERE    .ZIP"), std::string::npos) << r.out;
+	for (const char *host : {"UPLOADS .DIR", "UPLOADS .BAK", "SYSOP   .DIR", "SYSOP   .BAK"})
+		EXPECT_EQ(r.out.find(host), std::string::npos) << host << r.out;
+	EXPECT_EQ(read_file(bak), "an older one");   // HERE.ZIP has no description: nothing was added
 }
 
 TEST_F(DirfeedRun, DamagedOrUnusableEntryFile)
@@ -1715,6 +1775,15 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 			// A listed file that cannot be measured, or whose folder cannot be
 			// opened or listed, is passed over as a missing one.
 			bool passed_over = failed.starts_with("stat ") || name.ends_with("/");
+			// The .BAK's link that fails is made up for by a copy.
+			std::string bak = t / "bbs/DATA/UPLOADS.BAK";
+			bool backup = name.find("UPLOADS.BAK") != std::string::npos;
+			EXPECT_TRUE(!file_exists(bak) || read_file(bak) == dir_file(old)) << what;
+			std::remove(bak.c_str());
+			if (backup && r.status == 0) {
+				EXPECT_EQ(timeless(dir()), timeless(full)) << what;
+				continue;
+			}
 			EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
 			name = name.substr(name.find_last_of("/\\") + 1);
 			name = name.substr(0, name.find(".$$$"));
