@@ -688,3 +688,9 @@ long long folder_find(entry_folder &ff, const std::string &dirtext, const char *
 		err = errno != 0 && errno != ENOENT ? errno : EINVAL;
 	return len;
 }
+
+bool entry_count_fits(uint32_t count, long long length)
+{
+	long long records = length / static_cast<long long>(uploadsrec_len);
+	return count <= max_dir_entries && records >= 1 && count <= records - 1;
+}

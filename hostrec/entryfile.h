@@ -133,6 +133,12 @@ bool entry_open(entry_file &ef, const std::string &datadir, const std::string &f
 // stored: a .BAK to put back, say.
 bool entry_open_at(entry_file &ef, const std::string &stored, const std::string &path, entry_mode mode);
 
+// Whether a header's count fits an entry file of length bytes, as
+// entry_open asks of it: at most max_dir_entries, and no more entries than
+// the records after the header. For a file looked at without opening it
+// (a .BAK to put back).
+bool entry_count_fits(uint32_t count, long long length);
+
 // Entry k (1 to numf), newest first.
 const uploadsrec &entry(const entry_file &ef, int k);
 

@@ -109,6 +109,19 @@ TEST_F(EntryFile, DamagedCountIsRefused)
 // recno searches the entries newest first, those added before those the
 // file had; known agrees with it for plain names and wildcards on either
 // side.
+// The count a header may hold, for a file of so many bytes.
+TEST(EntryCount, FitsTheFile)
+{
+	const long long rec = uploadsrec_len;
+	EXPECT_TRUE(entry_count_fits(0, rec));
+	EXPECT_TRUE(entry_count_fits(2, 3 * rec + 100));
+	EXPECT_FALSE(entry_count_fits(3, 3 * rec + 100));
+	EXPECT_FALSE(entry_count_fits(0, rec - 1));
+	EXPECT_TRUE(entry_count_fits(max_dir_entries, (max_dir_entries + 1) * rec));
+	EXPECT_FALSE(entry_count_fits(max_dir_entries + 1, (max_dir_entries + 2) * rec));
+	EXPECT_FALSE(entry_count_fits(0xFFFFFFFFu, 1ll << 40));
+}
+
 TEST_F(EntryFile, NameLookup)
 {
 	put_file(path(), dir_with({a, b, up("A       .ZIP"), c, up("W?????  .ZIP")}));
