@@ -5,6 +5,7 @@
 #include "dirpick.h"
 #include "fail.h"
 #include "hostfile.h"
+#include "hostfs.h"
 #include "hostopen.h"
 #include "hostpath.h"
 #include "hostsignal.h"
@@ -297,12 +298,20 @@ static bool same_bytes(const content_file &a, const content_file &b)
 
 std::vector<std::vector<std::size_t>> same_content_groups(const std::vector<content_file> &files)
 {
-	// One file reached through two entries or two directories counts once.
+	// One file reached through two entries or two directories counts once:
+	// by its spelling, and among files of one length by what it is (a
+	// second name of it, a link to it).
 	std::map<long long, std::vector<std::size_t>> by_len;
 	std::unordered_set<std::string> met;
-	for (std::size_t i = 0; i < files.size(); i++)
-		if (files[i].len > 0 && met.insert(files[i].disk).second)
-			by_len[files[i].len].push_back(i);
+	for (std::size_t i = 0; i < files.size(); i++) {
+		if (files[i].len <= 0 || !met.insert(files[i].disk).second)
+			continue;
+		std::vector<std::size_t> &same_len = by_len[files[i].len];
+		bool again = std::any_of(same_len.begin(), same_len.end(),
+		                         [&](std::size_t j) { return same_file(files[j].disk, files[i].disk); });
+		if (!again)
+			same_len.push_back(i);
+	}
 
 	std::vector<std::vector<std::size_t>> groups;
 	for (const auto &[len, same_len] : by_len) {
@@ -352,8 +361,7 @@ static void report_same_content()
 // ---- Putting a .BAK back ------------------------------------------------------------
 
 // The count in the header of the entry file at path, and whether it fits
-// the file as entry_open asks: at most max_dir_entries, and no more than
-// the records the file holds. A file too short for a header counts 0.
+// the file (entry_count_fits). A file too short for a header counts 0.
 // False, with err the reason, when it cannot be read.
 static bool header_count(const std::string &path, uint32_t &count, bool &fits, int &err)
 {
@@ -367,7 +375,7 @@ static bool header_count(const std::string &path, uint32_t &count, bool &fits, i
 			len = -1;
 		else {
 			count = head.numbytes;
-			fits = count <= max_dir_entries && count <= len / uploadsrec_len - 1;
+			fits = entry_count_fits(count, len);
 		}
 	}
 	err = errno;

@@ -1,6 +1,7 @@
 #include "dirtidy.h"
 
 #include "fixture.h"
+#include "hostfile.h"
 #include "testkit.h"
 #include "textfield.h"
 
@@ -300,6 +301,21 @@ TEST_F(DirtidyRun, UndoTwice)
 	EXPECT_FALSE(file_exists(dirpath("cdrom.bak")));
 }
 
+// The .BAK after a dirfeed import: an undo takes the import back.
+TEST_F(DirtidyRun, UndoOfAnImport)
+{
+	put_file(t / "bbs/FILES/FILES.BBS", "new.zip a new file\n");
+	put_file(t / "bbs/FILES/NEW.ZIP", "new");
+	ASSERT_EQ(run_prog(DIRFEED_EXE, {"1", "0"}, t / "bbs").status, 0);
+	std::string imported = read_file(dirpath());
+	EXPECT_EQ(read_file(dirpath("UPLOADS.BAK")), tree());
+	run_result r = run({"--undo", "1"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "#1: entry file put back from DATA\\UPLOADS.BAK (5 entries, was 6).\n");
+	EXPECT_EQ(read_file(dirpath()), tree());
+	EXPECT_EQ(read_file(dirpath("UPLOADS.BAK")), imported);
+}
+
 // The .BAK takes the entry file's letter case, and replaces an older one
 // in any case.
 TEST_F(DirtidyRun, BackupInTheEntryFilesCase)
@@ -323,14 +339,23 @@ TEST(DirtidyParts, SameContentGroups)
 	put_file(t / "c", "diff");
 	put_file(t / "d", "same");
 	put_file(t / "e", "other length");
+	bool linked = file_link(t / "a", t / "hard");   // a second name of a
 	std::vector<content_file> files = {
-		{1, "A", "A", t / "a", 4},  {1, "C", "C", t / "c", 4},
-		{1, "E", "E", t / "e", 12}, {2, "A", "A", t / "a", 4},   // the same file through another directory
-		{2, "B", "B", t / "b", 4},  {3, "D", "D", t / "d", 4},
+		{1, "A", "A", t / "a", 4},
+		{1, "C", "C", t / "c", 4},
+		{1, "E", "E", t / "e", 12},
+		{2, "A", "A", t / "a", 4},   // the same file through another directory
+		{2, "B", "B", t / "b", 4},
+		{3, "D", "D", t / "d", 4},
+		{3, "H", "H", t / (linked ? "hard" : "a"), 4},
+		{3, "X", "X", t / "missing", 4},   // cannot be read: left out, with its reason
 	};
+	testing::internal::CaptureStderr();
 	auto groups = same_content_groups(files);
+	std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_EQ(groups.size(), 1u);
 	EXPECT_EQ(groups[0], (std::vector<std::size_t>{0, 4, 5}));
+	EXPECT_NE(err.find("X: "), std::string::npos) << err;
 }
 
 // A file that is there but cannot be examined is kept, with its reason; a
