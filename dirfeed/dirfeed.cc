@@ -280,23 +280,26 @@ static bool scan_folder(const std::string &listpath, bool &cut)
 	std::vector<taken> files;
 	std::sort(feed.names_listed.begin(), feed.names_listed.end());
 	std::string list = host_find(listpath);
-	// In the data folder, the directories' entry files and their .BAKs are
-	// the host's, never uploads.
+	// The directories' entry files and their .BAKs are the host's, never
+	// uploads: a file of such a name that is that file in the data folder.
 	std::vector<std::string> hosts;
-	std::string datadir = host_find(host_path(field_str(feed.syscfg.datadir), ""));
-	if (same_file(feed.files.disk.empty() ? "." : feed.files.disk, datadir.empty() ? "." : datadir))
-		for (const directoryrec &d : feed.directories)
-			for (const char *ext : {".DIR", ".BAK"})
-				hosts.push_back(aligned_name(field_str(d.filename) + ext));
+	for (const directoryrec &d : feed.directories)
+		for (const char *ext : {".DIR", ".BAK"})
+			hosts.push_back(aligned_name(field_str(d.filename) + ext));
 	std::sort(hosts.begin(), hosts.end());
+	const std::string datadir = field_str(feed.syscfg.datadir);
 	for (folder_file &f : folder_files(feed.files.dir.get())) {
 		if (f.name[0] == '.')
 			continue;
 		std::string aligned = aligned_name(f.name);
-		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned) ||
-		    std::binary_search(hosts.begin(), hosts.end(), aligned))
+		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned))
 			continue;
 		std::string path = feed.files.disk + f.name;
+		if (std::binary_search(hosts.begin(), hosts.end(), aligned)) {
+			std::string host = host_find(host_path(datadir, f.name));
+			if (!host.empty() && same_file(path, host))
+				continue;
+		}
 		if (same_file(path, list) || same_file(path, feed.dl.path) ||
 		    same_file(path, entry_backup_path(feed.dl)))
 			continue;
