@@ -5,11 +5,18 @@
 #include "testkit.h"
 #include "textfield.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <utility>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 static bool resize_file(const std::string &path, unsigned long long size)
 {
@@ -511,4 +518,42 @@ TEST_F(DirtidyRun, KilledAtAnyInstant)
 		EXPECT_EQ(read_file(dirpath()), after) << delay;
 		EXPECT_FALSE(file_exists(dirpath() + ".$$$")) << delay;
 	}
+}
+
+// Text from the host's files reaches a terminal with its control bytes as
+// "?", and a pipe as it is.
+TEST_F(DirtidyRun, ControlBytesReachATerminalAsQuestionMarks)
+{
+	put_file(t / "bbs/DATA/DIRS.DAT",
+	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                              make_dir("Up\x1b[5mloads", "UPLOADS", "FILES\\")}));
+	const std::string with_bell = dir_file({up("A       .ZIP", 10, 1, 0), up("G\x07NE    .ZIP", 1, 1, 0)});
+	put_file(dirpath(), with_bell);
+	const std::string lines = "#1: 1 entry, 1 removed, 0 sizes corrected.\n";
+	run_result r = run({"--missing", "1"});
+	EXPECT_EQ(r.out, "Tidying #1 - Up\x1b[5mloads\nG\x07NE    .ZIP: not in FILES\\, removed.\n" + lines);
+#ifdef _WIN32
+	GTEST_SKIP() << "Windows has no pseudo-terminal to capture";
+#else
+	int master = posix_openpt(O_RDWR | O_NOCTTY);
+	ASSERT_GE(master, 0);
+	ASSERT_EQ(grantpt(master), 0);
+	ASSERT_EQ(unlockpt(master), 0);
+	std::string terminal = ptsname(master);
+	int keep = open(terminal.c_str(), O_RDWR | O_NOCTTY);   // the terminal stays up after the run
+	put_file(dirpath(), with_bell);
+	run_opts o;
+	o.stdout_file = terminal;
+	r = run({"--missing", "1"}, o);
+	std::string seen;
+	char buf[4096];
+	struct pollfd p = {master, POLLIN, 0};
+	for (ssize_t n; poll(&p, 1, 200) > 0 && (n = read(master, buf, sizeof buf)) > 0;)
+		seen.append(buf, static_cast<std::size_t>(n));
+	close(keep);
+	close(master);
+	seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());   // the terminal's line ends
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(seen, "Tidying #1 - Up?[5mloads\nG?NE    .ZIP: not in FILES\\, removed.\n" + lines);
+#endif
 }
