@@ -1,4 +1,4 @@
-#include "hostdump.h"
+#include "render.h"
 
 #include "cp437.h"
 
@@ -26,19 +26,7 @@ struct char_table {
 constexpr utf8_char encode(char32_t c)
 {
 	utf8_char u{};
-	if (c < 0x80) {
-		u.b[0] = static_cast<char>(c);
-		u.n = 1;
-	} else if (c < 0x800) {
-		u.b[0] = static_cast<char>(0xC0 | (c >> 6));
-		u.b[1] = static_cast<char>(0x80 | (c & 0x3F));
-		u.n = 2;
-	} else {
-		u.b[0] = static_cast<char>(0xE0 | (c >> 12));
-		u.b[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-		u.b[2] = static_cast<char>(0x80 | (c & 0x3F));
-		u.n = 3;
-	}
+	u.n = static_cast<unsigned char>(utf8_put(c, u.b));
 	return u;
 }
 

@@ -85,6 +85,12 @@ unsigned char cp437_byte(char32_t c)
 	return it != reverse.end() && it->first == c ? it->second : 0;
 }
 
+std::string utf8_of(char32_t c)
+{
+	char b[4];
+	return std::string(b, utf8_put(c, b));
+}
+
 bool utf8_bom(std::string_view text)
 {
 	return text.substr(0, bom.size()) == bom;
