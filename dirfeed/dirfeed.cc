@@ -83,13 +83,68 @@ static bool commit_entries()
 	return false;
 }
 
-// The length of the listed file that aligned stands for in the directory's
-// folder, or -1 when there is no such file or it cannot be read; disk is
-// its spelling on disk.
-static long long listed_length(const char *aligned, std::string &disk)
+// What the look for a file in the directory's folder found.
+enum class look { found, absent, unreadable, folder_failed };
+
+// The folder of a stored path text (a prefix of the files' names), as
+// stored: up to its last separator.
+static std::string stored_folder(const std::string &stored)
 {
+	std::size_t sep = stored.find_last_of("\\/");
+	if (sep != std::string::npos)
+		return stored.substr(0, sep + 1);
+	return stored.empty() ? "." : stored;
+}
+
+// Looks for the file that aligned stands for in the directory's folder:
+// its length in len, its spelling on disk in disk. A file that is there
+// but cannot be read is counted, its reason on standard error; a look
+// into the folder that fails for another reason than its absence is said
+// there too, and ends the import with the run's status 1.
+static look look_up(const char *aligned, long long &len, std::string &disk)
+{
+	std::string stored = field_str(feed.directories[feed.dn].path);
 	int err;
-	return folder_find(feed.files, field_str(feed.directories[feed.dn].path), aligned, disk, err);
+	len = folder_find(feed.files, stored, aligned, disk, err);
+	if (len >= 0)
+		return look::found;
+	if (feed.files.failed) {
+		say_reason(stored_folder(stored), feed.files.failed);
+		feed.status = exit_trouble;
+		return look::folder_failed;
+	}
+	if (err == ENOENT)
+		return look::absent;
+	feed.count.unreadable++;
+	say_reason(stored + plain_name(aligned), err);
+	return look::unreadable;
+}
+
+// A listed name whose line gives no description, without --diz: nothing
+// is said of it on standard output, but it is counted as what it is. False
+// when the import is to end (the folder could not be looked into).
+static bool count_bare_line(const std::string &fn)
+{
+	std::string s = aligned_name(fn);
+	if (known(feed.dl, s.c_str())) {
+		feed.count.already++;
+		return true;
+	}
+	long long len;
+	std::string disk;
+	switch (look_up(s.c_str(), len, disk)) {
+	case look::found:
+		feed.count.bare++;
+		return true;
+	case look::absent:
+		feed.count.not_found++;
+		return true;
+	case look::unreadable:
+		return true;
+	case look::folder_failed:
+		break;
+	}
+	return false;
 }
 
 // The size line, as "%s: %4ldk :%s\n" prints it: put together here, since
@@ -139,9 +194,18 @@ bool upload_file(const char *fn, const char *desc, bool described)
 	align(u.filename);
 	u.ownerusr = 1;
 	std::string disk;
-	long long len = listed_length(u.filename, disk);
-	if (len < 0) {
+	long long len;
+	look found = look_up(u.filename, len, disk);
+	if (found == look::folder_failed)
+		return false;
+	// A listed file that is not there, or cannot be read, gets the host's
+	// line for a file that will not open; a scanned one that cannot be read
+	// only its reason.
+	if (found == look::absent)
 		feed.count.not_found++;
+	if (found != look::found) {
+		if (feed.scanning && found == look::unreadable)
+			return true;
 		if (*desc)
 			std::printf("%s: %s\n", console_text(u.filename).c_str(), console_text(desc).c_str());
 		else
@@ -220,7 +284,7 @@ static file_ptr open_list(const std::string &path)
 {
 	std::string p = host_find(path);
 	if (p.empty() || is_directory(p)) {
-		errno = p.empty() ? ENOENT : EISDIR;
+		errno = p.empty() ? path_trouble(path) : EISDIR;
 		return nullptr;
 	}
 	return file_ptr(file_open(p, "rb"));
@@ -261,8 +325,15 @@ static bool scan_folder(const std::string &listpath, bool &cut)
 	std::vector<taken> files;
 	std::sort(feed.names_listed.begin(), feed.names_listed.end());
 	std::string list = host_find(listpath);
-	for (folder_file &f : folder_files(feed.files.dir.get())) {
-		if (f.name[0] == '.')
+	std::vector<folder_file> found = folder_files(feed.files.dir.get());
+	if (found.empty() && (feed.files.failed = folder_unlistable(feed.files.disk)) != 0) {
+		say_reason(stored_folder(field_str(feed.directories[feed.dn].path)), feed.files.failed);
+		feed.status = exit_trouble;
+		return false;
+	}
+	for (folder_file &f : found) {
+		// The list is never offered, in any letter case of its name.
+		if (f.name[0] == '.' || upcase(f.name) == "FILES.BBS")
 			continue;
 		std::string aligned = aligned_name(f.name);
 		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned))
@@ -279,6 +350,7 @@ static bool scan_folder(const std::string &listpath, bool &cut)
 			return x.aligned < y.aligned;
 		return x.file.name < y.file.name;
 	});
+	feed.scanning = true;
 	for (const taken &f : files) {
 		console_tick();
 		if (interrupted()) {
@@ -304,8 +376,14 @@ static void closing_count()
 	int added = static_cast<int>(feed.dl.saved);
 	std::snprintf(part, sizeof part, feed.dry ? "would add %d" : "%d added", added);
 	line += part;
-	std::snprintf(part, sizeof part, ", %d already in the directory, %d not found, %d without a description",
-	              feed.count.already, feed.count.not_found, feed.count.bare);
+	std::snprintf(part, sizeof part, ", %d already in the directory, %d not found", feed.count.already,
+	              feed.count.not_found);
+	line += part;
+	if (feed.count.unreadable != 0) {
+		std::snprintf(part, sizeof part, ", %d unreadable", feed.count.unreadable);
+		line += part;
+	}
+	std::snprintf(part, sizeof part, ", %d without a description", feed.count.bare);
 	line += part;
 	const std::pair<int, const char *> rare[] = {{feed.count.not_dos, ", %d not DOS file names"},
 	                                             {feed.count.too_large, ", %d too large"},
@@ -317,6 +395,8 @@ static void closing_count()
 		}
 	}
 	note("%s\n", line.c_str());
+	if (feed.count.bare != 0 && !feed.diz_blank)
+		note("dirfeed: (--diz takes the description of each archive that has one)\n");
 	int most = feed.directories[feed.dn].maxfiles;
 	if (added > 0 && most != 0 && feed.dl.numf > most)
 		note("dirfeed: directory #%d now holds %d files; its maxfiles is %d\n", feed.dn, feed.dl.numf, most);
@@ -357,8 +437,12 @@ int upload_files(int type)
 			feed.names_listed.push_back(aligned_name(e.fn));
 		// Without --diz, a line that names a file and gives no description
 		// is passed over.
-		if (!e.described && !feed.diz_blank)
-			continue;
+		if (!e.described && !feed.diz_blank) {
+			if (count_bare_line(e.fn))
+				continue;
+			stopped = true;
+			break;
+		}
 		if (!maybe_upload(e.fn.c_str(), e.desc.c_str(), e.described)) {
 			stopped = true;
 			break;

@@ -37,8 +37,9 @@ struct dirfeed_state {
 	bool scan;                               // --scan: the folder's unlisted files are taken too
 	int charset;                             // the list's: charset_auto, charset_cp437, charset_utf8
 	std::vector<std::string> names_listed;   // under --scan, the aligned names of the list's lines
+	bool scanning;                           // --scan's files of the folder are being taken
 	struct {
-		int already, not_found, bare, not_dos, too_large, full;
+		int already, not_found, unreadable, bare, not_dos, too_large, full;
 	} count;      // the lines of each outcome but "added"
 	bool cut;     // an interrupt ended the import
 	int status;   // exit status once the import ends

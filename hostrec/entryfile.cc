@@ -65,6 +65,13 @@ void align(char *s)
 	s[aligned_len] = 0;
 }
 
+std::string upcase(std::string s)
+{
+	for (char &c : s)
+		c = upcase(c);
+	return s;
+}
+
 std::string aligned_name(const std::string &fn)
 {
 	// align reads up to the name's first NUL, as the host's string does.
@@ -555,13 +562,6 @@ std::string entry_backup_name(const entry_file &ef)
 	return bak_of(ef.name);
 }
 
-static std::string upper(std::string s)
-{
-	for (char &c : s)
-		c = upcase(c);
-	return s;
-}
-
 // The names of the folder that are bak in another letter case, not bak
 // itself.
 static std::vector<std::string> other_spellings(const std::string &bak)
@@ -569,7 +569,7 @@ static std::vector<std::string> other_spellings(const std::string &bak)
 	std::string folder = folder_part(bak), base = bak.substr(folder.size());
 	std::vector<std::string> out;
 	for (const std::string &n : host_list(folder))
-		if (n != base && upper(n) == upper(base))
+		if (n != base && upcase(n) == upcase(base))
 			out.push_back(folder + n);
 	return out;
 }
@@ -647,8 +647,18 @@ void folder_use(entry_folder &ff, const std::string &folder)
 	if (folder.empty() || !ff.disk.empty())
 		ff.dir = folder_open(ff.disk);
 	if (!ff.dir)
-		ff.err = ff.disk.empty() && !folder.empty() ? ENOENT : errno;
+		ff.err = ff.disk.empty() && !folder.empty() ? path_trouble(folder) : errno;
+	ff.failed = ff.dir || ff.err == ENOENT ? 0 : ff.err;
 	ff.looked = true;
+}
+
+// A file that would not be measured and that a second look finds readable
+// failed for a passing reason of the system's: an I/O error.
+static long long unreadable(int &err)
+{
+	if (err == 0)
+		err = EIO;
+	return -1;
 }
 
 // The listing is read only once a name is not found as spelled, since a
@@ -672,19 +682,32 @@ long long folder_find(entry_folder &ff, const std::string &dirtext, const char *
 	}
 	if (!ff.listing_read) {
 		long long len = readable_length(ff.dir.get(), base);
-		if (len >= 0) {
-			disk = ff.disk + base;
+		disk = ff.disk + base;
+		if (len >= 0)
 			return len;
-		}
+		// Not there as spelled, or there but not to be read.
+		err = file_unreadable(disk);
+		if (err != ENOENT)
+			return unreadable(err);
 		ff.listing = host_index(ff.disk);
 		ff.listing_read = true;
+		// A listing with no name may be a folder that could not be listed.
+		if (ff.listing.names.empty() && (ff.failed = folder_unlistable(ff.disk)) != 0) {
+			err = ff.failed;
+			return -1;
+		}
 	}
 	std::string pick = host_pick(ff.listing, base);
 	disk = ff.disk + pick;
-	if (pick.empty())
+	if (pick.empty()) {
+		err = ENOENT;
 		return -1;
+	}
 	long long len = readable_length(ff.dir.get(), pick);
-	if (len < 0)
-		err = errno != 0 && errno != ENOENT ? errno : EINVAL;
+	if (len < 0) {
+		err = file_unreadable(disk);
+		if (err != ENOENT)
+			return unreadable(err);
+	}
 	return len;
 }

@@ -1,6 +1,10 @@
 #include "hostfs.h"
 
+#include "hostfile.h"
+#include "hostpath.h"
 #include "iofault.h"
+
+#include <cerrno>
 
 #include <filesystem>
 #include <system_error>
@@ -21,4 +25,57 @@ bool same_file(const std::string &a, const std::string &b)
 {
 	std::error_code ec;
 	return !a.empty() && !b.empty() && !io_fault(io_op::stat, a) && std::filesystem::equivalent(a, b, ec);
+}
+
+// The errno of a failed std::filesystem call.
+static int reason_of(const std::error_code &ec)
+{
+	int e = ec.default_error_condition().value();
+	return e != 0 ? e : EIO;
+}
+
+int file_unreadable(const std::string &path)
+{
+	if (io_fault(io_op::stat, path))
+		return EIO;
+	std::error_code ec;
+	std::filesystem::file_status st = std::filesystem::status(path, ec);
+	if (st.type() == std::filesystem::file_type::not_found)
+		return ENOENT;
+	if (ec)
+		return reason_of(ec);
+	if (st.type() == std::filesystem::file_type::directory)
+		return EISDIR;
+	if (st.type() != std::filesystem::file_type::regular)
+		return EINVAL;
+	// A regular file opens without waiting: the open says whether it may
+	// be read.
+	file_ptr f(file_open(path, "rb"));
+	return f ? 0 : errno;
+}
+
+int folder_unlistable(const std::string &dir)
+{
+	if (io_fault(io_op::stat, dir))
+		return EIO;
+	std::error_code ec;
+	std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
+	return ec ? reason_of(ec) : 0;
+}
+
+int path_trouble(const std::string &path)
+{
+	std::size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+	std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+	std::string at = folder;
+	if (!folder.empty() && folder != "/") {
+		at = host_find(folder);
+		if (at.empty())
+			return path_trouble(folder);
+		if (at.back() != '/')
+			at += '/';
+	}
+	std::error_code ec;
+	bool there = std::filesystem::exists(at + path.substr(folder.size()), ec);
+	return !there && ec && ec != std::errc::no_such_file_or_directory ? reason_of(ec) : ENOENT;
 }

@@ -19,4 +19,18 @@ bool is_regular_file(const std::string &path);
 // letter case where the file system ignores it).
 bool same_file(const std::string &a, const std::string &b);
 
+// Why the regular file at path (its spelling on disk) cannot be read: 0
+// when it can; ENOENT when nothing is there; EISDIR for a folder, EINVAL for
+// another kind of file; else the system's reason (EACCES, EIO).
+int file_unreadable(const std::string &path);
+
+// Why the folder dir (its spelling on disk, "" for the current one) cannot
+// be listed: 0 when it can, else the system's reason.
+int folder_unlistable(const std::string &dir);
+
+// Why host_find finds nothing at path (built by host_path): the system's
+// reason for the first step that fails, ENOENT when a name is simply not
+// there, EACCES when a folder on the way may not be entered.
+int path_trouble(const std::string &path);
+
 #endif
