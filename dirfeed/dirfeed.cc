@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 enum { exit_ok = 0, exit_trouble = 1 };
 
@@ -312,37 +313,58 @@ static void start_list(list_state &ls, const std::string &path)
 	ls.text.utf8 = ls.text.utf8 || bom || utf8;
 }
 
-// Under --scan, after the list: every regular file of the directory's
-// folder that no line of the list names, oldest first, taken as a line
-// without a description. False when the import is to end: a replacement
-// failed, the directory is full, or an interrupt came (then cut is set).
-static bool scan_folder(const std::string &listpath, bool &cut)
+// Under --scan, before the list: the regular files of the directory's
+// folder that may be offered. Names beginning with a dot, the list (in any
+// letter case of its name, or by another name of it) and the entry file
+// never are. False after the folder's reason when it cannot be listed.
+static bool take_folder(const std::string &listpath)
 {
-	struct taken {
-		std::string aligned;
-		folder_file file;
-	};
-	std::vector<taken> files;
-	std::sort(feed.names_listed.begin(), feed.names_listed.end());
-	std::string list = host_find(listpath);
 	std::vector<folder_file> found = folder_files(feed.files.dir.get());
 	if (found.empty() && (feed.files.failed = folder_unlistable(feed.files.disk)) != 0) {
 		say_reason(stored_folder(field_str(feed.directories[feed.dn].path)), feed.files.failed);
 		feed.status = exit_trouble;
 		return false;
 	}
+	std::string list = host_find(listpath);
 	for (folder_file &f : found) {
-		// The list is never offered, in any letter case of its name.
 		if (f.name[0] == '.' || upcase(f.name) == "FILES.BBS")
-			continue;
-		std::string aligned = aligned_name(f.name);
-		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned))
 			continue;
 		std::string path = feed.files.disk + f.name;
 		if (same_file(path, list) || same_file(path, feed.dl.path))
 			continue;
-		files.push_back({std::move(aligned), std::move(f)});
+		feed.scanned.push_back({aligned_name(f.name), std::move(f), false});
 	}
+	std::stable_sort(feed.scanned.begin(), feed.scanned.end(),
+	                 [](const auto &x, const auto &y) { return x.aligned < y.aligned; });
+	return true;
+}
+
+// Under --scan: the files a line of the list names (by their aligned name)
+// are not offered again, whatever the line said.
+static void mark_listed(const std::string &fn)
+{
+	std::string aligned = aligned_name(fn);
+	auto it = std::lower_bound(feed.scanned.begin(), feed.scanned.end(), aligned,
+	                           [](const auto &f, const std::string &a) { return f.aligned < a; });
+	for (; it != feed.scanned.end() && it->aligned == aligned; ++it)
+		it->listed = true;
+}
+
+// Under --scan, after the list: every file of the folder that no line of
+// the list names, oldest first, taken as a line without a description.
+// False when the import is to end: a replacement failed, the directory is
+// full, or an interrupt came (then cut is set).
+static bool scan_folder(bool &cut)
+{
+	struct taken {
+		std::string aligned;
+		folder_file file;
+	};
+	std::vector<taken> files;
+	for (dirfeed_state::scan_file &f : feed.scanned)
+		if (!f.listed)
+			files.push_back({std::move(f.aligned), std::move(f.file)});
+	feed.scanned.clear();
 	std::sort(files.begin(), files.end(), [](const taken &x, const taken &y) {
 		if (x.file.mtime != y.file.mtime)
 			return x.file.mtime < y.file.mtime;
@@ -411,7 +433,10 @@ int upload_files(int type)
 	std::string listname = stored + "FILES.BBS", listpath = host_path(stored, "FILES.BBS");
 	file_ptr list = open_list(listpath);
 	int err = errno;
-	if (feed.scan && (list || err == ENOENT)) {
+	// A list that is a pipe waits in its open for a writer: an interrupt
+	// there ends the import as one in its reading would.
+	bool cut = !list && err == EINTR && interrupted();
+	if (!cut && feed.scan && (list || err == ENOENT)) {
 		std::size_t slash = listpath.find_last_of('/');
 		folder_use(feed.files, slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
 		if (!feed.files.dir) {
@@ -420,7 +445,7 @@ int upload_files(int type)
 			list.reset();
 		}
 	}
-	if (!list && (!feed.scan || err != ENOENT || !feed.files.dir)) {
+	if (!cut && !list && (!feed.scan || err != ENOENT || !feed.files.dir)) {
 		feed.status = fail_file(exit_trouble, "%s not found!\n\n", listname, err, stored);
 		return feed.status;
 	}
@@ -428,13 +453,14 @@ int upload_files(int type)
 	ls.text.f = list.get();
 	ls.type = type;
 	ls.ended = !list;
+	ls.cut = cut;
 	if (list)
 		start_list(ls, listpath);
 	listed e{};
-	bool stopped = false;
-	while (next_listed(ls, e)) {
+	bool stopped = feed.scan && !take_folder(listpath);
+	while (!stopped && next_listed(ls, e)) {
 		if (feed.scan)
-			feed.names_listed.push_back(aligned_name(e.fn));
+			mark_listed(e.fn);
 		// Without --diz, a line that names a file and gives no description
 		// is passed over.
 		if (!e.described && !feed.diz_blank) {
@@ -449,7 +475,7 @@ int upload_files(int type)
 		}
 	}
 	if (feed.scan && !ls.failed && !ls.cut && !stopped)
-		scan_folder(listpath, ls.cut);
+		scan_folder(ls.cut);
 	commit_entries();
 	if (ls.failed)
 		feed.status = fail_file(exit_trouble, "Error reading %s\n", listname, ls.err);
@@ -616,7 +642,15 @@ static int dirfeed_go(const cmd_result &cmd)
 	const std::string &set = cmd_last(cmd, opt_charset);
 	feed.charset = set == "cp437" ? charset_cp437 : set == "utf-8" ? charset_utf8 : charset_auto;
 	interrupts_catch();
-	int status = dirfeed_run(cmd.operands, cmd_last(cmd, opt_format));
+	int status;
+	try {
+		status = dirfeed_run(cmd.operands, cmd_last(cmd, opt_format));
+	} catch (const std::bad_alloc &) {
+		// The entry file is as at its last replacement, as after a failed
+		// write: no replacement holds memory it has yet to allocate.
+		note("%s: out of memory\n", report_tool_name());
+		status = exit_trouble;
+	}
 	if (feed.dry && !feed.cut)
 		std::printf("Dry run: nothing was written.\n");
 	return console_finish_job(status);

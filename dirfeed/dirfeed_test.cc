@@ -1255,6 +1255,75 @@ TEST_F(DirfeedRun, AFolderThatCannotBeLookedInto)
 	EXPECT_EQ(r.err, "dirfeed: FILES\\FILES.BBS: " + denied + "\n");
 }
 
+// An interrupt ends a list that never ends a line (/dev/zero), and one
+// that is a pipe still waiting for its writer, with the outcome of an
+// interrupted import.
+TEST_F(DirfeedRun, InterruptsAListThatNeverEndsOrNeverComes)
+{
+	SKIP_WITHOUT(interrupt);
+	file("A.ZIP");
+	for (const char *kind : {"/dev/zero", "fifo"}) {
+		std::string listpath = t / "bbs/FILES/FILES.BBS";
+		std::remove(listpath.c_str());
+		if (kind == std::string("fifo"))
+			ASSERT_TRUE(make_fifo(listpath));
+		else
+			fs::create_symlink(kind, listpath);
+		run_opts o;
+		o.kill_signal = SIGINT;
+		o.kill_after_us = 300000;
+		run_result r = run({"1", "0"}, o);
+		EXPECT_EQ(r.status, 1) << kind;
+		EXPECT_EQ(r.out, opening + "Interrupted: 0 entries added.\n") << kind;
+		EXPECT_EQ(r.err, counted(0, 0, 0, 0)) << kind;
+	}
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
+// Under a limit of its address space: a list larger than the limit is read
+// in the memory a small one takes; what does not fit in memory (a DIRS.DAT
+// larger than the limit) is a failure with a message, not an abort.
+TEST_F(DirfeedRun, BoundedMemoryAndNoAbort)
+{
+#ifdef UNDER_ASAN
+	GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+#ifdef _WIN32
+	GTEST_SKIP() << "no ulimit";
+#endif
+	const long limit_kb = 96 * 1024;
+	auto limited = [&](const std::vector<std::string> &args) {
+		std::vector<std::string> a = {"-c", "ulimit -v " + std::to_string(limit_kb) + " && exec \"$0\" \"$@\"",
+		                              DIRFEED_EXE};
+		a.insert(a.end(), args.begin(), args.end());
+		return run_prog("/bin/sh", a, t / "bbs");
+	};
+	file("A.ZIP");
+	std::string text = "a.zip The one file\n";
+	const std::string comment = "   " + std::string(96, 'c') + "\n";
+	while (text.size() < 160u * 1024 * 1024)
+		text += comment;
+	list(text);
+	text.clear();
+	text.shrink_to_fit();
+	run_result r = limited({"1", "0"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :The one file\n");
+	EXPECT_EQ(r.err, counted(1, 0, 0, 0));
+
+	fs::resize_file(t / "bbs/DATA/DIRS.DAT", 512ull * 1024 * 1024);
+	r = limited({"1", "0"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "dirfeed: out of memory\n");
+}
+
 TEST_F(DirfeedRun, ReadOnlyEntryFileCannotBeOpened)
 {
 	SKIP_WITHOUT(drop_privileges);

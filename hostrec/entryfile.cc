@@ -347,6 +347,10 @@ static bool write_entries(entry_file &ef, int &err)
 	std::size_t body = static_cast<std::size_t>(ef.oldf) * uploadsrec_len;
 	std::size_t rest = ef.keep_rest ? ef.bytes.size() - uploadsrec_len - body : 0;
 	std::size_t covered = std::min(rest, ef.added.size() * uploadsrec_len);
+	// The new entries, newest first, go out in writes of up to 64 KB; the
+	// memory for them is had before the new file is there.
+	std::vector<uploadsrec> chunk;
+	chunk.reserve(std::min<std::size_t>(ef.added.size(), 65536 / sizeof(uploadsrec)));
 	std::string tmp;
 	std::FILE *f = safe_create(ef.path, tmp);
 	if (!f) {
@@ -354,9 +358,6 @@ static bool write_entries(entry_file &ef, int &err)
 		return false;
 	}
 	bool ok = write_all(f, &h, sizeof h);
-	// The new entries, newest first, go out in writes of up to 64 KB.
-	std::vector<uploadsrec> chunk;
-	chunk.reserve(std::min<std::size_t>(ef.added.size(), 65536 / sizeof(uploadsrec)));
 	for (std::size_t i = ef.added.size(); ok && i-- > 0;) {
 		chunk.push_back(ef.added[i]);
 		if (chunk.size() == chunk.capacity() || i == 0) {
@@ -578,6 +579,7 @@ static std::vector<std::string> other_spellings(const std::string &bak)
 // replacing one there in one rename.
 static bool copy_durably(const std::string &from, const std::string &to)
 {
+	std::vector<char> buf(65536);
 	file_ptr in(file_open(from, "rb"));
 	if (!in)
 		return false;
@@ -585,7 +587,6 @@ static bool copy_durably(const std::string &from, const std::string &to)
 	std::FILE *out = safe_create(to, tmp);
 	if (!out)
 		return false;
-	std::vector<char> buf(65536);
 	long got;
 	bool ok = true;
 	while (ok && (got = read_some(in.get(), buf.data(), buf.size())) > 0)
