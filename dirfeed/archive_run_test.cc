@@ -132,7 +132,8 @@ TEST_F(DirfeedMass, DizAgainstDizFirst)
 		{{"1", "0"},
 	         opening + sized("A       .ZIP", "A.ZIP", "") + "A       .ZIP: no description, not added.\n" +
 	                 sized("C       .ZIP", "C.ZIP", "Own words") + sized("D       .TXT", "D.TXT", "Kept"),
-	         counted(2, 0, 0, 1),
+	         // The lines without a description are counted all the same.
+	         counted(2, 0, 1, 3) + "dirfeed: (--diz takes the description of each archive that has one)\n",
 	         {{"D       .TXT", "Kept"}, {"C       .ZIP", "Own words"}}},
 		{{"--diz", "1", "0"},
 	         opening + sized("A       .ZIP", "A.ZIP", "Alpha tool v1") +

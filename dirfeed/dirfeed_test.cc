@@ -446,6 +446,10 @@ static std::string counted(int added, int already, int not_found, int bare, cons
 	       " without a description" + more + "\n";
 }
 
+// The line after the count when it has files without a description and
+// --diz was not given.
+static const std::string diz_hint = "dirfeed: (--diz takes the description of each archive that has one)\n";
+
 // Standard error of a real run as its dry run says it.
 static std::string as_dry(const std::string &err)
 {
@@ -679,6 +683,7 @@ TEST_F(DirfeedRun, DialectLists)
 	struct {
 		const char *what, *list;
 		std::vector<stored> entries;   // in the list's order
+		int bare = 0;                  // files that are there, listed without a description
 	} cases[] = {
 		{"sizes, dates and a marker",
 	         "PKZ204G.EXE   202,574  02-01-93 | PKZip 2.04g, the archiver\r\n"
@@ -698,7 +703,8 @@ TEST_F(DirfeedRun, DialectLists)
 	         "LONGNAME.DOC 07/01/86 An 8.3 name that fills its columns\n",
 	         {{"MXH-DEC .ASM", "Decoder for the host"},
 	          {"README  .TXT", "Read this first"},
-	          {"LONGNAME.DOC", "An 8.3 name that fills its columns"}}},
+	          {"LONGNAME.DOC", "An 8.3 name that fills its columns"}},
+	         1},
 		{"continuation lines",
 	         "GAME.ZIP     12,345 03-15-94  The long game whose description\n"
 	         "                              goes on below\n"
@@ -718,7 +724,8 @@ TEST_F(DirfeedRun, DialectLists)
 	         "FOO.ZIP   12k [3]  A fine tool\n"
 	         "BAR.ZIP  34,567 [ 12] 06/01/95  Bar  of  the   month\n"
 	         "BAZ.ZIP  [0]\n",
-	         {{"FOO     .ZIP", "A fine tool"}, {"BAR     .ZIP", "Bar of the month"}}},
+	         {{"FOO     .ZIP", "A fine tool"}, {"BAR     .ZIP", "Bar of the month"}},
+	         1},
 		{"a flag letter after a date",
 	         "OFFLINE.ZIP  22,000 08-26-93 O An offline reader\n"
 	         "XRAY.ARC     1,500  082693 X X-ray viewer\n"
@@ -748,7 +755,8 @@ TEST_F(DirfeedRun, DialectLists)
 		run_result r = run({"1", "auto"});
 		EXPECT_EQ(r.status, 0) << c.what;
 		EXPECT_EQ(r.out, said) << c.what;
-		EXPECT_EQ(r.err, counted(static_cast<int>(want.size()), 0, 0, 0)) << c.what;
+		EXPECT_EQ(r.err, counted(static_cast<int>(want.size()), 0, 0, c.bare) + (c.bare ? diz_hint : ""))
+			<< c.what;
 		EXPECT_EQ(timeless(dir()), timeless(dir_file(want))) << c.what;
 		EXPECT_EQ(dry.status, 0) << c.what;
 		EXPECT_EQ(dry.out, said + "Dry run: nothing was written.\n") << c.what;
@@ -948,7 +956,7 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
 		{"bbs/DATA/UPLOADS.DIR.$$$", false,
 	         "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
-	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
+	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1) + diz_hint},
 		{"bbs/CONFIG.DAT", false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n",
 	         "dirfeed: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n"},
 		{"bbs/DATA/DIRS.DAT", false, "DATA\\DIRS.DAT NOT FOUND.\n",
@@ -1190,6 +1198,190 @@ TEST_F(DirfeedRun, DamagedOrUnusableEntryFile)
 	run_result r = run();
 	EXPECT_EQ(r.out, opening + "Cannot open DATA\\UPLOADS.DIR\n");
 	EXPECT_EQ(r.status, 1);
+}
+
+// Every listed file is added or counted with its reason: one that is
+// there but cannot be read keeps the host's line for a file that will not
+// open, and standard error says why; a line without a description says
+// nothing on standard output, but is counted as what its file is.
+TEST_F(DirfeedRun, EveryListedFileIsCountedWithItsReason)
+{
+	const std::string denied = std::strerror(EACCES), folder = std::strerror(EISDIR);
+	struct {
+		const char *what, *line;
+		const char *kind;   // the listed file: "file", "none", "old" (an entry), "locked" (mode 0), "folder"
+		std::string out, err;
+		int added, already, not_found, unreadable, bare;
+	} cases[] = {
+		{"described", "there.zip A tool\n", "file", "THERE   .ZIP:    1k :A tool\n", "", 1, 0, 0, 0, 0},
+		{"bare, there", "there.zip\n", "file", "", "", 0, 0, 0, 0, 1},
+		{"bare, padded 8.3 name (auto)", "THERE   .ZIP \n", "file", "", "", 0, 0, 0, 0, 1},
+		{"bare, gone", "there.zip\n", "none", "", "", 0, 0, 1, 0, 0},
+		{"bare, an entry", "there.zip\n", "old", "", "", 0, 1, 0, 0, 0},
+		{"described, a folder", "there.zip A tool\n", "folder", "THERE   .ZIP: A tool\n",
+	         "dirfeed: FILES\\THERE.ZIP: " + folder + "\n", 0, 0, 0, 1, 0},
+		{"bare, a folder", "there.zip\n", "folder", "", "dirfeed: FILES\\THERE.ZIP: " + folder + "\n", 0, 0, 0,
+	         1, 0},
+		{"described, may not be read", "there.zip A tool\n", "locked", "THERE   .ZIP: A tool\n",
+	         "dirfeed: FILES\\THERE.ZIP: " + denied + "\n", 0, 0, 0, 1, 0},
+		{"bare, may not be read", "there.zip\n", "locked", "", "dirfeed: FILES\\THERE.ZIP: " + denied + "\n", 0,
+	         0, 0, 1, 0},
+	};
+	for (const auto &c : cases) {
+		run_opts o;
+		if (c.kind == std::string("locked")) {
+			if (!can_drop_privileges())
+				continue;
+			o.as_nobody = true;
+		}
+		fs::remove_all(t / "bbs/FILES/THERE.ZIP");
+		std::remove(dirpath().c_str());
+		list(c.line);
+		std::string kind = c.kind;
+		if (kind == "file" || kind == "old" || kind == "locked")
+			file("THERE.ZIP");
+		if (kind == "locked")
+			fs::permissions(t / "bbs/FILES/THERE.ZIP", fs::perms::none);
+		if (kind == "folder")
+			make_folder(t / "bbs/FILES/THERE.ZIP");
+		if (kind == "old")
+			put_file(dirpath(), dir_file({make_upload("THERE   .ZIP", "there before", 10, 1, "01/01/93")}));
+		if (o.as_nobody)
+			fs::permissions(t / "bbs/DATA", fs::perms::all);
+		run_result r = run({"1", std::string(c.what).ends_with("(auto)") ? "auto" : "0"}, o);
+		EXPECT_EQ(r.status, 0) << c.what;
+		EXPECT_EQ(r.out, opening + c.out) << c.what;
+		std::string more = c.unreadable ? ", " + std::to_string(c.unreadable) + " unreadable" : "";
+		std::string count = "dirfeed: " + std::to_string(c.added) + " added, " + std::to_string(c.already) +
+		                    " already in the directory, " + std::to_string(c.not_found) + " not found" + more +
+		                    ", " + std::to_string(c.bare) + " without a description\n";
+		EXPECT_EQ(r.err, c.err + count + (c.bare ? diz_hint : "")) << c.what;
+	}
+}
+
+// Under --scan, a file of the folder that cannot be read gets only its
+// reason; the list is never offered, whatever the letter case of its name.
+TEST_F(DirfeedRun, ScanOfUnreadableFilesAndOfTheList)
+{
+	list("");
+	put_file(t / "bbs/FILES/files.bbs", "another list\n");
+	put_file(t / "bbs/FILES/Files.Bbs", "and another\n");
+	file("NEW.ZIP");
+	run_result r = run({"--scan", "1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening + "NEW     .ZIP:    1k :\nNEW     .ZIP: no description, not added.\n");
+	EXPECT_EQ(r.err, counted(0, 0, 0, 1));
+
+	SKIP_WITHOUT(drop_privileges);
+	std::remove(dirpath().c_str());
+	fs::permissions(t / "bbs/FILES/NEW.ZIP", fs::perms::none);
+	fs::permissions(t / "bbs/DATA", fs::perms::all);
+	run_opts nobody;
+	nobody.as_nobody = true;
+	r = run({"--scan", "1", "0"}, nobody);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening);
+	EXPECT_EQ(r.err, "dirfeed: FILES\\NEW.ZIP: " + std::string(std::strerror(EACCES)) + "\n" +
+	                         "dirfeed: 0 added, 0 already in the directory, 0 not found, 1 unreadable, 0 "
+	                         "without a description\n");
+}
+
+// A folder that may be entered but not read ends the import at the first
+// file looked for, with its reason and status 1; one that may not be
+// entered makes the list's failure say so.
+TEST_F(DirfeedRun, AFolderThatCannotBeLookedInto)
+{
+	SKIP_WITHOUT(drop_privileges);
+	run_opts nobody;
+	nobody.as_nobody = true;
+	fs::permissions(t / "bbs/DATA", fs::perms::all);
+	list("first.zip The first\nlast.zip Never reached\n");
+	file("FIRST.ZIP");
+	file("LAST.ZIP");
+	fs::permissions(t / "bbs/FILES", fs::perms(0711));
+	run_result r = run({"1", "0"}, nobody);
+	fs::permissions(t / "bbs/FILES", fs::perms(0755));
+	const std::string denied = std::strerror(EACCES);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, opening);
+	EXPECT_EQ(r.err, "dirfeed: FILES\\: " + denied + "\n" + counted(0, 0, 0, 0));
+	EXPECT_EQ(names(), std::vector<std::string>{});
+
+	fs::permissions(t / "bbs/FILES", fs::perms(0700));
+	r = run({"1", "0"}, nobody);
+	fs::permissions(t / "bbs/FILES", fs::perms(0755));
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, opening + "FILES\\FILES.BBS not found!\n\n");
+	EXPECT_EQ(r.err, "dirfeed: FILES\\FILES.BBS: " + denied + "\n");
+}
+
+// An interrupt ends a list that never ends a line (/dev/zero), and one
+// that is a pipe still waiting for its writer, with the outcome of an
+// interrupted import.
+TEST_F(DirfeedRun, InterruptsAListThatNeverEndsOrNeverComes)
+{
+	SKIP_WITHOUT(interrupt);
+	file("A.ZIP");
+	for (const char *kind : {"/dev/zero", "fifo"}) {
+		std::string listpath = t / "bbs/FILES/FILES.BBS";
+		std::remove(listpath.c_str());
+		if (kind == std::string("fifo"))
+			ASSERT_TRUE(make_fifo(listpath));
+		else
+			fs::create_symlink(kind, listpath);
+		run_opts o;
+		o.kill_signal = SIGINT;
+		o.kill_after_us = 300000;
+		run_result r = run({"1", "0"}, o);
+		EXPECT_EQ(r.status, 1) << kind;
+		EXPECT_EQ(r.out, opening + "Interrupted: 0 entries added.\n") << kind;
+		EXPECT_EQ(r.err, counted(0, 0, 0, 0)) << kind;
+	}
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
+// Under a limit of its address space: a list larger than the limit is read
+// in the memory a small one takes; what does not fit in memory (a DIRS.DAT
+// larger than the limit) is a failure with a message, not an abort.
+TEST_F(DirfeedRun, BoundedMemoryAndNoAbort)
+{
+#ifdef UNDER_ASAN
+	GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+#ifdef _WIN32
+	GTEST_SKIP() << "no ulimit";
+#endif
+	const long limit_kb = 96 * 1024;
+	auto limited = [&](const std::vector<std::string> &args) {
+		std::vector<std::string> a = {"-c", "ulimit -v " + std::to_string(limit_kb) + " && exec \"$0\" \"$@\"",
+		                              DIRFEED_EXE};
+		a.insert(a.end(), args.begin(), args.end());
+		return run_prog("/bin/sh", a, t / "bbs");
+	};
+	file("A.ZIP");
+	std::string text = "a.zip The one file\n";
+	const std::string comment = "   " + std::string(96, 'c') + "\n";
+	while (text.size() < 160u * 1024 * 1024)
+		text += comment;
+	list(text);
+	text.clear();
+	text.shrink_to_fit();
+	run_result r = limited({"1", "0"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :The one file\n");
+	EXPECT_EQ(r.err, counted(1, 0, 0, 0));
+
+	fs::resize_file(t / "bbs/DATA/DIRS.DAT", 512ull * 1024 * 1024);
+	r = limited({"1", "0"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "dirfeed: out of memory\n");
 }
 
 TEST_F(DirfeedRun, ReadOnlyEntryFileCannotBeOpened)
@@ -1772,9 +1964,6 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 			}
 			std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
 			name = name.substr(0, name.find_first_of("\r\n"));
-			// A listed file that cannot be measured, or whose folder cannot be
-			// opened or listed, is passed over as a missing one.
-			bool passed_over = failed.starts_with("stat ") || name.ends_with("/");
 			// The .BAK's link that fails is made up for by a copy.
 			std::string bak = t / "bbs/DATA/UPLOADS.BAK";
 			bool backup = name.find("UPLOADS.BAK") != std::string::npos;
@@ -1784,7 +1973,21 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 				EXPECT_EQ(timeless(dir()), timeless(full)) << what;
 				continue;
 			}
-			EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
+			// A listed file that cannot be measured is counted as unreadable
+			// and the import goes on. A failed look into the folder ends it
+			// with status 1 and the folder's reason, the entries before it
+			// kept; a listing that fails in the seam looks like an empty one
+			// (the files are not found) unless the second look fails too.
+			bool in_folder = name.ends_with("/");
+			bool passed_over = failed.starts_with("stat ") || in_folder;
+			if (in_folder && (failed.starts_with("open ") || r.status != 0)) {
+				EXPECT_EQ(r.status, 1) << what;
+				EXPECT_NE(r.err.find("dirfeed: FILES\\: " + std::string(std::strerror(EIO))),
+				          std::string::npos)
+					<< what << r.err;
+			} else {
+				EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
+			}
 			name = name.substr(name.find_last_of("/\\") + 1);
 			name = name.substr(0, name.find(".$$$"));
 			EXPECT_TRUE(passed_over || r.out.find(name) != std::string::npos) << what << r.out;

@@ -45,6 +45,31 @@ static void convert(dos_text &t, const char *raw, int got, bool last, std::strin
 	t.carry.erase(0, t.carry.size() - (text.size() - used));
 }
 
+// Passes over the rest of a line: up to its line feed, or up to a Ctrl-Z,
+// which stays in the stream for the next read (what the read took after
+// it is never read). False when a read fails, or when an interrupt comes
+// (errno EINTR): a line that never ends (/dev/zero) is read until then.
+static bool skip_line(std::FILE *f)
+{
+	char raw[4096];
+	for (;;) {
+		if (interrupted()) {
+			errno = EINTR;
+			return false;
+		}
+		std::memset(raw, 1, sizeof raw);
+		if (!std::fgets(raw, sizeof raw, f))
+			return !std::ferror(f);
+		int got = raw_length(raw, static_cast<int>(sizeof raw) - 1);
+		if (std::memchr(raw, 0x1A, static_cast<std::size_t>(got))) {
+			std::ungetc(0x1A, f);
+			return true;
+		}
+		if (got > 0 && raw[got - 1] == '\n')
+			return true;
+	}
+}
+
 int read_piece(dos_text &t, char *buf)
 {
 	std::FILE *f = t.f;
@@ -110,13 +135,8 @@ int read_piece(dos_text &t, char *buf)
 		// one would read as a line of its own, a name made up of words.
 		// Ctrl-Z and the line feed are the same bytes in UTF-8.
 		t.carry.clear();
-		int c;
-		while ((c = std::getc(f)) != EOF && c != '\n') {
-			if (c == 0x1A) {
-				std::ungetc(c, f);
-				break;
-			}
-		}
+		if (!skip_line(f))
+			return -1;
 	}
 	if (std::ferror(f))
 		return -1;
@@ -138,6 +158,10 @@ bool list_first_pass(std::FILE *f, bool &bom, bool &utf8)
 	char buf[65536];
 	long got;
 	while ((got = read_some(f, buf, sizeof buf)) > 0) {
+		if (interrupted()) {
+			errno = EINTR;
+			return false;
+		}
 		std::string_view b(buf, static_cast<std::size_t>(got));
 		if (head.size() < 3)
 			head.append(b.substr(0, 3 - head.size()));

@@ -28,8 +28,9 @@ struct dos_text {
 // One piece of the list read under the DOS text rules into buf (at least
 // list_piece + 1 bytes): carriage returns dropped, Ctrl-Z ends the file, at
 // most list_piece characters, the line feed kept; the rest of a longer
-// line is passed over. 1 for a piece, 0 at the end of the list, -1 when a
-// read fails (a signal that breaks off a waiting read included).
+// line is passed over (an interrupt breaks that off). 1 for a piece, 0 at
+// the end of the list, -1 when a read fails (a signal that breaks off a
+// waiting read included) or an interrupt ends a line that never ends.
 int read_piece(dos_text &t, char *buf);
 // The same over a list read as its bytes are.
 int read_piece(std::FILE *f, char *buf);
@@ -37,7 +38,8 @@ int read_piece(std::FILE *f, char *buf);
 // Reads the list f, a regular file, once through in bounded memory: bom
 // when it begins with the UTF-8 byte-order mark, utf8 when its bytes up to
 // its first Ctrl-Z are UTF-8 text (cp437.h's utf8_text). Then back at its
-// start. False, with errno the reason, when a read fails.
+// start. False, with errno the reason, when a read fails or an interrupt
+// comes.
 bool list_first_pass(std::FILE *f, bool &bom, bool &utf8);
 
 // Cuts a piece into the file name and the description under the word rules

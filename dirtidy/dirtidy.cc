@@ -69,10 +69,9 @@ bool sorts_before(sort_key key, const uploadsrec &a, const uploadsrec &b)
 	return false;
 }
 
-std::string folder_of(const std::string &dirtext)
+std::string files_folder(const std::string &dirtext)
 {
-	std::string p = host_path(dirtext, "X");
-	return p.substr(0, p.find_last_of("/\\") + 1);
+	return folder_of(host_path(dirtext, "X"));
 }
 
 // The aligned name as the host compares it: its first twelve bytes,
@@ -163,7 +162,7 @@ void tidy_dir(int dn)
 	// Every lookup is made before anything is decided.
 	std::vector<entry_look> looks(static_cast<std::size_t>(numf));
 	if ((tidy.missing || tidy.sizes || tidy.same_content) && numf > 0) {
-		folder_use(tidy.ff, folder_of(dirtext));
+		folder_use(tidy.ff, files_folder(dirtext));
 		bool any = false;
 		for (int k = 1; k <= numf && tidy.ff.dir; k++) {
 			entry_look &l = looks[k - 1];

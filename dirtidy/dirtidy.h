@@ -69,7 +69,7 @@ bool sorts_before(sort_key key, const uploadsrec &a, const uploadsrec &b);
 
 // The folder that the stored path text dirtext stands for, as a path ("" or
 // ending in a separator): the folder part of dirtext + a file name.
-std::string folder_of(const std::string &dirtext);
+std::string files_folder(const std::string &dirtext);
 
 // Tidies directory dn as the run's options ask; its lines on standard
 // output. Sets tidy.status to 1 where the run's status is 1.

@@ -48,6 +48,7 @@ static_assert(aligned_len == sizeof(uploadsrec::filename) - 1);
 
 // ASCII's a to z as A to Z; every other byte as it is.
 char upcase(char ch);
+std::string upcase(std::string s);
 
 // Rewrites s (at least aligned_len + 1 bytes) into its aligned form: "*"
 // fills the rest of its part with "?"; a name that starts with a dot or
@@ -232,6 +233,9 @@ struct entry_folder {
 	bool looked;            // folder was looked up
 	host_listing listing;   // its entries, once listing_read
 	bool listing_read;
+	int failed;   // a look into the folder failed (it would not open, or
+	              // not be listed) for a reason other than its absence:
+	              // the reason; 0 while none has
 };
 
 // Makes folder (a path built from a stored folder text, "" or ending in a
@@ -243,7 +247,9 @@ void folder_use(entry_folder &ff, const std::string &folder);
 // text dirtext: its length, and disk its spelling on disk. -1 when there is
 // none, err ENOENT (a name that stands for no one file, or a folder that is
 // not there, too), or when it is there but cannot be examined or read (err
-// the reason; a folder, a pipe: EINVAL).
+// the reason: EACCES, EIO; EISDIR for a folder of that name, EINVAL for a
+// pipe or a device), or when the folder could not be looked into (err its
+// reason, and ff.failed set).
 long long folder_find(entry_folder &ff, const std::string &dirtext, const char *aligned, std::string &disk, int &err);
 
 #endif
