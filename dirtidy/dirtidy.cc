@@ -138,6 +138,22 @@ static void collect_content(int dn, const std::string &dirtext)
 	}
 }
 
+// Whether the folder's listing, once read, holds every file that was found
+// by its spelling: one that misses some (a read of the folder that broke
+// off) cannot tell that a file is not there.
+static bool listing_holds_found(const std::vector<entry_look> &looks)
+{
+	const entry_folder &ff = tidy.ff;
+	if (!ff.listing_read)
+		return true;
+	for (const entry_look &l : looks)
+		if (l.len >= 0 && l.disk.size() > ff.disk.size() &&
+		    !std::binary_search(ff.listing.names.begin(), ff.listing.names.end(),
+		                        l.disk.substr(ff.disk.size())))
+			return false;
+	return true;
+}
+
 void tidy_dir(int dn)
 {
 	const directoryrec &d = tidy.directories[dn];
@@ -157,9 +173,10 @@ void tidy_dir(int dn)
 	const int numf = ef.numf;
 	const std::string dirtext = field_str(d.path);
 
-	// The guard: a folder that is not there, or holds none of the
-	// directory's files, is most likely a disc that is not in its drive.
-	// Every lookup is made before anything is decided.
+	// The guard: a folder that is not there, cannot be read, or holds none
+	// of the directory's files is most likely a disc that is not in its
+	// drive. Every lookup is made before anything is decided; a folder
+	// whose listing failed tells no absent file from one it did not see.
 	std::vector<entry_look> looks(static_cast<std::size_t>(numf));
 	if ((tidy.missing || tidy.sizes || tidy.same_content) && numf > 0) {
 		folder_use(tidy.ff, files_folder(dirtext));
@@ -168,6 +185,13 @@ void tidy_dir(int dn)
 			entry_look &l = looks[k - 1];
 			l.len = folder_find(tidy.ff, dirtext, entry(ef, k).filename, l.disk, l.err);
 			any = any || l.len >= 0 || l.err != ENOENT;
+		}
+		if (tidy.ff.failed) {
+			say_reason(dirtext, tidy.ff.failed);
+			any = false;
+		} else if (!listing_holds_found(looks)) {
+			say_reason(dirtext, EIO);
+			any = false;
 		}
 		if (!any) {
 			std::printf("Nothing removed: none of the %s is in %s.\n",

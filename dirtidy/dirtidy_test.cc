@@ -427,6 +427,21 @@ TEST_F(DirtidyFault, NoBackupNoWrite)
 	EXPECT_EQ(read_file(dirpath()), tree());
 }
 
+// A folder whose names cannot be listed tells no absent file from one it
+// did not see: the guard leaves the directory as it is.
+TEST_F(DirtidyFault, FolderThatCannotBeListed)
+{
+	std::string failed;
+	run_result r = faulty("stat:FILES", failed, {"--missing", "1"});
+	ASSERT_NE(failed, "");
+	EXPECT_EQ(r.status, 1) << failed;
+	EXPECT_EQ(r.out, head + "Nothing removed: none of the 5 files is in FILES\\.\n"
+	                        "#1: 5 entries, 0 removed, 0 sizes corrected.\n")
+		<< failed;
+	EXPECT_NE(r.err.find("dirtidy: FILES\\: " + std::string(std::strerror(EIO))), std::string::npos) << r.err;
+	EXPECT_EQ(read_file(dirpath()), tree());
+}
+
 // Every I/O call of a run fails in turn. Each run ends with status 0 or 1
 // and leaves every entry file before or after the run, and its .BAK absent
 // or the file before the run; nothing else is left.
