@@ -337,6 +337,28 @@ TEST_F(DirtidyRun, BackupInTheEntryFilesCase)
 	EXPECT_FALSE(file_exists(dirpath("UPLOADS.DIR")));
 }
 
+// An entry file that is a symbolic link is replaced at its target, and its
+// .BAK lies beside the target; the link stays, through an undo too.
+TEST_F(DirtidyRun, LinkedEntryFile)
+{
+	SKIP_WITHOUT(posix_files);
+	put_file(t / "store/UPLOADS.DIR", tree());
+	std::remove(dirpath().c_str());
+	std::error_code ec;
+	std::filesystem::create_symlink("../../store/UPLOADS.DIR", dirpath(), ec);
+	if (ec)
+		GTEST_SKIP() << "no symbolic links here";
+	ASSERT_EQ(run({"--dupes", "1"}).status, 0);
+	EXPECT_TRUE(std::filesystem::is_symlink(dirpath()));
+	EXPECT_EQ(read_entries(dirpath()), (entries{A, GONE, B, C}));
+	EXPECT_EQ(read_file(t / "store/UPLOADS.BAK"), tree());
+	EXPECT_FALSE(file_exists(dirpath("UPLOADS.BAK")));
+	ASSERT_EQ(run({"--undo", "1"}).status, 0);
+	EXPECT_TRUE(std::filesystem::is_symlink(dirpath()));
+	EXPECT_EQ(read_file(t / "store/UPLOADS.DIR"), tree());
+	EXPECT_EQ(read_entries(t / "store/UPLOADS.BAK"), (entries{A, GONE, B, C}));
+}
+
 // In-process: the sort keys and the groups of the same bytes.
 TEST(DirtidyParts, SameContentGroups)
 {
