@@ -577,6 +577,7 @@ static int dirtidy_run(const cmd_result &cmd)
 			undo_dir(dn);
 		else
 			tidy_dir(dn);
+		console_tick();   // a long run's lines reach a pipe as it goes
 	}
 	if (interrupted()) {
 		if (tidy.dry)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <utility>
 #ifndef _WIN32
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -335,6 +336,57 @@ TEST_F(DirtidyRun, BackupInTheEntryFilesCase)
 	EXPECT_EQ(read_file(dirpath("uploads.bak")), tree());
 	EXPECT_FALSE(file_exists(dirpath("UPLOADS.BAK")));
 	EXPECT_FALSE(file_exists(dirpath("UPLOADS.DIR")));
+}
+
+// Ctrl-C ends the run before the next directory is written: those written
+// stay written, the others are as before, and the run says how many.
+TEST_F(DirtidyRun, InterruptKeepsWhatWasWritten)
+{
+	SKIP_WITHOUT(interrupt);
+	std::vector<uploadsrec> many;
+	for (int i = 0; i < 30000; i++)
+		many.push_back(up(("F" + std::to_string(i % 20000) + ".ZIP").c_str(), 1, static_cast<uint32_t>(i), 0));
+	const std::string before = dir_file(many);
+	std::vector<directoryrec> dirs;
+	for (int n = 0; n < 4; n++)
+		dirs.push_back(
+			make_dir(("Area " + std::to_string(n)).c_str(), ("AREA" + std::to_string(n)).c_str(), ""));
+	put_file(t / "bbs/DATA/DIRS.DAT", records_of(dirs));
+	auto path = [&](int n) { return t / ("bbs/DATA/AREA" + std::to_string(n) + ".DIR"); };
+	for (int n = 0; n < 4; n++)
+		put_file(path(n), before);
+	const std::vector<std::string> args = {"--dupes", "--sort", "name", "--all"};
+	ASSERT_EQ(run(args).status, 0);
+	const std::string after = read_file(path(0));
+	for (int n = 0; n < 4; n++)
+		put_file(path(n), before);
+
+	// The shell says its number, then becomes the program.
+	run_opts o;
+	bool sent = false;
+	o.on_output = [&](const std::string &out) {
+		std::size_t nl = out.find('\n');
+		if (!sent && nl != std::string::npos && out.find("#0: ", nl) != std::string::npos)
+			sent = kill(static_cast<pid_t>(std::atol(out.substr(0, nl).c_str())), SIGINT) == 0;
+	};
+	std::vector<std::string> sh = {"-c", "echo $$; exec \"$0\" \"$@\"", DIRTIDY_EXE};
+	sh.insert(sh.end(), args.begin(), args.end());
+	run_result r = run_prog("/bin/sh", sh, t / "bbs", o);
+	ASSERT_TRUE(sent);
+	int written = 0;
+	for (int n = 0; n < 4; n++) {
+		std::string e = read_file(path(n));
+		EXPECT_TRUE(e == before || e == after) << n;
+		written += e == after;
+	}
+	EXPECT_GE(written, 1);
+	if (written < 4) {
+		EXPECT_EQ(r.status, 1);
+		EXPECT_NE(r.out.find("Interrupted: " + std::to_string(written) + " entry file" +
+		                     (written == 1 ? "" : "s") + " written.\n"),
+		          std::string::npos)
+			<< r.out;
+	}
 }
 
 // An entry file that is a symbolic link is replaced at its target, and its
