@@ -330,8 +330,53 @@ TEST_F(DirfeedMass, ListsWrittenAsUtf8)
 	}
 }
 
+// A list in UTF-16 (by its byte-order mark) is stored as CP437 as a UTF-8
+// one is; one whose lines end in carriage returns alone is read by them; a
+// list that is UTF-8 in part only is read as CP437. The last two say so.
+TEST_F(DirfeedMass, ListsInOtherEncodings)
+{
+	file("A.ZIP", "a");
+	file("B.ZIP", "b");
+	auto utf16 = [](const std::u16string &text, bool big) {
+		std::string b = big ? "\xfe\xff" : "\xff\xfe";
+		for (char16_t u : text) {
+			char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+			b += big ? std::string{hi, lo} : std::string{lo, hi};
+		}
+		return b;
+	};
+	const std::u16string text = u"a.zip Caf\u00e9 \u263a\r\nb.zip \u2554\u2550\u2557 x\r\n";
+	const entry_list both = {{"B       .ZIP", "\xc9\xcd\xbb x"}, {"A       .ZIP", "Caf\x82 ?"}};
+	const std::string list_name = "FILES\\FILES.BBS";
+	struct {
+		const char *what;
+		std::string text;
+		entry_list got;
+		std::string err;   // before the count
+	} cases[] = {
+		{"UTF-16, little-endian", utf16(text, false), both, ""},
+		{"UTF-16, big-endian", utf16(text, true), both, ""},
+		{"carriage returns alone",
+	         "a.zip one\rb.zip two\r",
+	         {{"B       .ZIP", "two"}, {"A       .ZIP", "one"}},
+	         "(" + list_name + " has carriage returns and no line feed: each carriage return ends a line)\n"},
+		{"UTF-8 in part",
+	         "a.zip Caf\xc3\xa9\nb.zip bad \xe9\n",
+	         {{"B       .ZIP", "bad \xe9"}, {"A       .ZIP", "Caf\xc3\xa9"}},
+	         "(" + list_name + " is UTF-8 in part, but not on line 2: it is read as CP437)\n"},
+	};
+	for (const auto &c : cases) {
+		std::remove(dirpath().c_str());
+		list(c.text);
+		run_result r = run({"1", "0"});
+		EXPECT_EQ(r.status, 0) << c.what;
+		EXPECT_EQ(entries(), c.got) << c.what;
+		EXPECT_EQ(r.err, c.err + counted(2, 0, 0, 0)) << c.what;
+	}
+}
+
 // From a pipe, a list is read as it comes, as CP437, unless --charset
-// utf-8 says otherwise (then it is read whole first).
+// utf-8 says otherwise (then it is converted as it comes).
 TEST_F(DirfeedMass, Utf8ListFromAPipe)
 {
 	SKIP_WITHOUT(interrupt);   // a named pipe

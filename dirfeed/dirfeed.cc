@@ -293,24 +293,38 @@ static file_ptr open_list(const std::string &path)
 
 // The list is read in memory that does not grow with it, a line at a
 // time. A regular file is first read once through, so that its characters
-// can be told from all of its text (unless --charset cp437 says them), and
-// so that a read of it that fails adds nothing; a pipe is taken as it
-// comes, as CP437 unless --charset utf-8 says otherwise. Before the first
+// (UTF-8, UTF-16 by its byte-order mark, else CP437) and its line ends
+// (carriage returns alone) can be told from all of its text, unless
+// --charset cp437 says them, and so that a read of it that fails adds
+// nothing; a pipe is taken as it comes, as CP437 unless --charset utf-8
+// says otherwise. Before the first
 // line, the list's failed read or its interrupt, in ls.
-static void start_list(list_state &ls, const std::string &path)
+static void start_list(list_state &ls, const std::string &path, const std::string &listname)
 {
 	ls.text.utf8 = feed.charset == charset_utf8;
 	if (feed.charset == charset_cp437 || !is_regular_file(host_find(path)))
 		return;
-	bool bom, utf8;
-	if (!list_first_pass(ls.text.f, bom, utf8)) {
+	list_look look;
+	if (!list_first_pass(ls.text.f, look)) {
 		ls.ended = true;
 		ls.err = errno;
 		ls.cut = interrupted();
 		ls.failed = !ls.cut;
 		return;
 	}
-	ls.text.utf8 = ls.text.utf8 || bom || utf8;
+	if (feed.charset == charset_auto && look.utf16) {
+		ls.text.utf16 = true;
+		ls.text.big_endian = look.utf16 == 2;
+	} else if (feed.charset == charset_auto) {
+		ls.text.utf8 = look.bom || look.utf8;
+		if (!ls.text.utf8 && look.partly_utf8)
+			note("(%s is UTF-8 in part, but not on line %ld: it is read as CP437)\n", listname.c_str(),
+			     look.bad_line);
+	}
+	ls.text.cr_ends = look.cr_ends;
+	if (look.cr_ends)
+		note("(%s has carriage returns and no line feed: each carriage return ends a line)\n",
+		     listname.c_str());
 }
 
 // Under --scan, before the list: the regular files of the directory's
@@ -455,7 +469,7 @@ int upload_files(int type)
 	ls.ended = !list;
 	ls.cut = cut;
 	if (list)
-		start_list(ls, listpath);
+		start_list(ls, listpath, listname);
 	listed e{};
 	bool stopped = feed.scan && !take_folder(listpath);
 	while (!stopped && next_listed(ls, e)) {
