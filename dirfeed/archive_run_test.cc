@@ -375,6 +375,30 @@ TEST_F(DirfeedMass, ListsInOtherEncodings)
 	}
 }
 
+// A listed CP437 name is found in its UTF-8 spelling too; under --scan, a
+// UTF-8 name on disk whose characters are all in CP437 is taken in CP437,
+// and a listed CP437 name keeps its UTF-8 file from being scanned again.
+TEST_F(DirfeedMass, NamesInCp437AndUtf8)
+{
+	file("TELEN\xc3\x84T.ZIP", zip_with("From the diz\r\n"), 30);
+	file("Caf\xc3\xa9.zip", zip_with("Coffee\r\n"), 20);
+	file("\xe2\x98\xba.zip", "no CP437 form", 10);
+	list("TELEN\x8eT.ZIP Swedish\n");
+	run_result r = run({"1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening + sized("TELEN\x8eT .ZIP", "TELEN\xc3\x84T.ZIP", "Swedish"));
+	EXPECT_EQ(entries(), (entry_list{{"TELEN\x8eT .ZIP", "Swedish"}}));
+
+	std::remove(dirpath().c_str());
+	list("caf\x82.zip Listed\n");
+	r = run({"--scan", "1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening + sized("CAF\x82    .ZIP", "Caf\xc3\xa9.zip", "Listed") +
+	                         sized("TELEN\x8eT .ZIP", "TELEN\xc3\x84T.ZIP", "From the diz") +
+	                         "\xe2\x98\xba.zip: not a DOS file name, not added.\n");
+	EXPECT_EQ(entries(), (entry_list{{"TELEN\x8eT .ZIP", "From the diz"}, {"CAF\x82    .ZIP", "Listed"}}));
+}
+
 // From a pipe, a list is read as it comes, as CP437, unless --charset
 // utf-8 says otherwise (then it is converted as it comes).
 TEST_F(DirfeedMass, Utf8ListFromAPipe)

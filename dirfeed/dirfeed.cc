@@ -265,8 +265,9 @@ bool maybe_upload(const char *fn, const char *desc, bool described)
 bool dos_name(const std::string &name)
 {
 	auto dos_char = [](char c) {
+		unsigned char u = static_cast<unsigned char>(c);
 		return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-		       (c && std::strchr("!#$%&'()-@^_{}~`", c));
+		       (u >= 0x80 && u <= 0xA5) || (c && std::strchr("!#$%&'()-@^_{}~`", c));
 	};
 	std::size_t dot = name.find('.');
 	std::size_t base = dot == std::string::npos ? name.size() : dot;
@@ -346,7 +347,9 @@ static bool take_folder(const std::string &listpath)
 		std::string path = feed.files.disk + f.name;
 		if (same_file(path, list) || same_file(path, feed.dl.path))
 			continue;
-		feed.scanned.push_back({aligned_name(f.name), std::move(f), false});
+		std::string name = cp437_name(f.name);
+		std::string aligned = aligned_name(name);
+		feed.scanned.push_back({std::move(name), std::move(aligned), std::move(f), false});
 	}
 	std::stable_sort(feed.scanned.begin(), feed.scanned.end(),
 	                 [](const auto &x, const auto &y) { return x.aligned < y.aligned; });
@@ -370,16 +373,12 @@ static void mark_listed(const std::string &fn)
 // full, or an interrupt came (then cut is set).
 static bool scan_folder(bool &cut)
 {
-	struct taken {
-		std::string aligned;
-		folder_file file;
-	};
-	std::vector<taken> files;
+	std::vector<dirfeed_state::scan_file> files;
 	for (dirfeed_state::scan_file &f : feed.scanned)
 		if (!f.listed)
-			files.push_back({std::move(f.aligned), std::move(f.file)});
+			files.push_back(std::move(f));
 	feed.scanned.clear();
-	std::sort(files.begin(), files.end(), [](const taken &x, const taken &y) {
+	std::sort(files.begin(), files.end(), [](const auto &x, const auto &y) {
 		if (x.file.mtime != y.file.mtime)
 			return x.file.mtime < y.file.mtime;
 		if (x.aligned != y.aligned)
@@ -387,18 +386,18 @@ static bool scan_folder(bool &cut)
 		return x.file.name < y.file.name;
 	});
 	feed.scanning = true;
-	for (const taken &f : files) {
+	for (const auto &f : files) {
 		console_tick();
 		if (interrupted()) {
 			cut = true;
 			return false;
 		}
-		if (!dos_name(f.file.name)) {
+		if (!dos_name(f.name)) {
 			feed.count.not_dos++;
 			std::printf("%s: not a DOS file name, not added.\n", console_text(f.file.name).c_str());
 			continue;
 		}
-		if (!maybe_upload(f.file.name.c_str(), "", false))
+		if (!maybe_upload(f.name.c_str(), "", false))
 			return false;
 	}
 	return true;

@@ -171,3 +171,23 @@ std::string cp437_from_utf8(std::string_view text)
 	cp437_from_utf8_part(text, true, out);
 	return out;
 }
+
+std::string utf8_from_cp437(std::string_view text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (char ch : text) {
+		char32_t c = cp437_char(static_cast<unsigned char>(ch));
+		if (c < 0x80) {
+			out += static_cast<char>(c);
+		} else if (c < 0x800) {
+			out += static_cast<char>(0xC0 | c >> 6);
+			out += static_cast<char>(0x80 | (c & 0x3F));
+		} else {
+			out += static_cast<char>(0xE0 | c >> 12);
+			out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+			out += static_cast<char>(0x80 | (c & 0x3F));
+		}
+	}
+	return out;
+}

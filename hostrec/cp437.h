@@ -48,4 +48,8 @@ std::size_t cp437_from_utf8_part(std::string_view text, bool last, std::string &
 // the next part.
 std::size_t cp437_from_utf16_part(std::string_view text, bool big_endian, bool last, std::string &out);
 
+// text, taken as CP437, in UTF-8 (every CP437 character is in the Basic
+// Multilingual Plane: two or three bytes above ASCII).
+std::string utf8_from_cp437(std::string_view text);
+
 #endif
