@@ -262,8 +262,9 @@ bool maybe_upload(const char *fn, const char *desc, bool described)
 bool dos_name(const std::string &name)
 {
 	auto dos_char = [](char c) {
+		unsigned char u = static_cast<unsigned char>(c);
 		return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-		       (c && std::strchr("!#$%&'()-@^_{}~`", c));
+		       (u >= 0x80 && u <= 0xA5) || (c && std::strchr("!#$%&'()-@^_{}~`", c));
 	};
 	std::size_t dot = name.find('.');
 	std::size_t base = dot == std::string::npos ? name.size() : dot;
@@ -290,24 +291,38 @@ static file_ptr open_list(const std::string &path)
 
 // The list is read in memory that does not grow with it, a line at a
 // time. A regular file is first read once through, so that its characters
-// can be told from all of its text (unless --charset cp437 says them), and
-// so that a read of it that fails adds nothing; a pipe is taken as it
-// comes, as CP437 unless --charset utf-8 says otherwise. Before the first
+// (UTF-8, UTF-16 by its byte-order mark, else CP437) and its line ends
+// (carriage returns alone) can be told from all of its text, unless
+// --charset cp437 says them, and so that a read of it that fails adds
+// nothing; a pipe is taken as it comes, as CP437 unless --charset utf-8
+// says otherwise. Before the first
 // line, the list's failed read or its interrupt, in ls.
-static void start_list(list_state &ls, const std::string &path)
+static void start_list(list_state &ls, const std::string &path, const std::string &listname)
 {
 	ls.text.utf8 = feed.charset == charset_utf8;
 	if (feed.charset == charset_cp437 || !is_regular_file(host_find(path)))
 		return;
-	bool bom, utf8;
-	if (!list_first_pass(ls.text.f, bom, utf8)) {
+	list_look look;
+	if (!list_first_pass(ls.text.f, look)) {
 		ls.ended = true;
 		ls.err = errno;
 		ls.cut = interrupted();
 		ls.failed = !ls.cut;
 		return;
 	}
-	ls.text.utf8 = ls.text.utf8 || bom || utf8;
+	if (feed.charset == charset_auto && look.utf16) {
+		ls.text.utf16 = true;
+		ls.text.big_endian = look.utf16 == 2;
+	} else if (feed.charset == charset_auto) {
+		ls.text.utf8 = look.bom || look.utf8;
+		if (!ls.text.utf8 && look.partly_utf8)
+			note("(%s is UTF-8 in part, but not on line %ld: it is read as CP437)\n", listname.c_str(),
+			     look.bad_line);
+	}
+	ls.text.cr_ends = look.cr_ends;
+	if (look.cr_ends)
+		note("(%s has carriage returns and no line feed: each carriage return ends a line)\n",
+		     listname.c_str());
 }
 
 // Under --scan, before the list: the regular files of the directory's
@@ -338,12 +353,14 @@ static bool take_folder(const std::string &listpath)
 		if (same_file(path, list) || same_file(path, feed.dl.path) ||
 		    same_file(path, entry_backup_path(feed.dl)))
 			continue;
-		if (std::binary_search(hosts.begin(), hosts.end(), aligned_name(f.name))) {
+		std::string name = cp437_name(f.name);
+		std::string aligned = aligned_name(name);
+		if (std::binary_search(hosts.begin(), hosts.end(), aligned)) {
 			std::string host = host_find(host_path(datadir, f.name));
 			if (!host.empty() && same_file(path, host))
 				continue;
 		}
-		feed.scanned.push_back({aligned_name(f.name), std::move(f), false});
+		feed.scanned.push_back({std::move(name), std::move(aligned), std::move(f), false});
 	}
 	std::stable_sort(feed.scanned.begin(), feed.scanned.end(),
 	                 [](const auto &x, const auto &y) { return x.aligned < y.aligned; });
@@ -367,16 +384,12 @@ static void mark_listed(const std::string &fn)
 // full, or an interrupt came (then cut is set).
 static bool scan_folder(bool &cut)
 {
-	struct taken {
-		std::string aligned;
-		folder_file file;
-	};
-	std::vector<taken> files;
+	std::vector<dirfeed_state::scan_file> files;
 	for (dirfeed_state::scan_file &f : feed.scanned)
 		if (!f.listed)
-			files.push_back({std::move(f.aligned), std::move(f.file)});
+			files.push_back(std::move(f));
 	feed.scanned.clear();
-	std::sort(files.begin(), files.end(), [](const taken &x, const taken &y) {
+	std::sort(files.begin(), files.end(), [](const auto &x, const auto &y) {
 		if (x.file.mtime != y.file.mtime)
 			return x.file.mtime < y.file.mtime;
 		if (x.aligned != y.aligned)
@@ -384,18 +397,18 @@ static bool scan_folder(bool &cut)
 		return x.file.name < y.file.name;
 	});
 	feed.scanning = true;
-	for (const taken &f : files) {
+	for (const auto &f : files) {
 		console_tick();
 		if (interrupted()) {
 			cut = true;
 			return false;
 		}
-		if (!dos_name(f.file.name)) {
+		if (!dos_name(f.name)) {
 			feed.count.not_dos++;
 			std::printf("%s: not a DOS file name, not added.\n", console_text(f.file.name).c_str());
 			continue;
 		}
-		if (!maybe_upload(f.file.name.c_str(), "", false))
+		if (!maybe_upload(f.name.c_str(), "", false))
 			return false;
 	}
 	return true;
@@ -466,7 +479,7 @@ int upload_files(int type)
 	ls.ended = !list;
 	ls.cut = cut;
 	if (list)
-		start_list(ls, listpath);
+		start_list(ls, listpath, listname);
 	listed e{};
 	bool stopped = feed.scan && !take_folder(listpath);
 	while (!stopped && next_listed(ls, e)) {

@@ -39,7 +39,8 @@ struct dirfeed_state {
 	bool scan;        // --scan: the folder's unlisted files are taken too
 	int charset;      // the list's: charset_auto, charset_cp437, charset_utf8
 	struct scan_file {
-		std::string aligned;   // the file's name in its aligned form
+		std::string name;      // the file's name in CP437 (cp437_name)
+		std::string aligned;   // that in its aligned form
 		folder_file file;
 		bool listed;   // a line of the list named it
 	};
@@ -83,7 +84,8 @@ bool maybe_upload(const char *fn, const char *desc, bool described = true);
 bool upload_file(const char *fn, const char *desc, bool described = true);
 
 // True when name is a DOS file name: 1 to 8 characters, then perhaps a dot
-// and 1 to 3 more, each a letter, a digit or one of DOS's signs.
+// and 1 to 3 more, each a letter (CP437's accented ones, 0x80 to 0xA5,
+// too), a digit or one of DOS's signs.
 bool dos_name(const std::string &name);
 
 // The whole run, the command line read as the program reads it; returns

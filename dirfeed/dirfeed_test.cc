@@ -207,14 +207,22 @@ TEST(DirfeedLines, DescriptionTable)
 	}
 }
 
-// The pieces of text read as its bytes are, or as UTF-8 into CP437.
-static std::vector<std::string> pieces_of(const std::string &text, bool utf8 = false)
+enum class read_as { bytes, utf8, utf16le, utf16be, cr_ends };
+
+// The pieces of text read as its bytes are, or converted into CP437, or
+// with carriage returns as line ends.
+static std::vector<std::string> pieces_of(const std::string &text, read_as as = read_as::bytes)
 {
 	std::vector<std::string> out;
 	std::FILE *f = std::tmpfile();
 	std::fwrite(text.data(), 1, text.size(), f);
 	std::rewind(f);
-	dos_text t{f, utf8, false, {}};
+	dos_text t{};
+	t.f = f;
+	t.utf8 = as == read_as::utf8;
+	t.utf16 = as == read_as::utf16le || as == read_as::utf16be;
+	t.big_endian = as == read_as::utf16be;
+	t.cr_ends = as == read_as::cr_ends;
 	char buf[list_piece + 1];
 	while (read_piece(t, buf) > 0)
 		out.push_back(buf);
@@ -250,6 +258,34 @@ TEST(DirfeedLines, DosTextRules)
 	          v{l600.substr(0, 249)});
 }
 
+// text, valid UTF-8, as UTF-16 in both byte orders; false when it is not
+// valid UTF-8.
+static bool utf16_of(const std::string &text, std::string &le, std::string &be)
+{
+	le.clear();
+	be.clear();
+	auto put = [&](char32_t u) {
+		le += static_cast<char>(u & 0xFF);
+		le += static_cast<char>(u >> 8);
+		be += static_cast<char>(u >> 8);
+		be += static_cast<char>(u & 0xFF);
+	};
+	for (std::size_t i = 0; i < text.size();) {
+		char32_t c;
+		std::size_t n = utf8_decode(std::string_view(text).substr(i), c);
+		if (n == 0)
+			return false;
+		if (c >= 0x10000) {
+			put(0xD800 + ((c - 0x10000) >> 10));
+			put(0xDC00 + ((c - 0x10000) & 0x3FF));
+		} else {
+			put(c);
+		}
+		i += n;
+	}
+	return true;
+}
+
 // A UTF-8 list read a line at a time gives the pieces that the whole list
 // converted first would give: characters that straddle a read, a piece's
 // end or the list's end, a byte-order mark (only at the start), invalid
@@ -276,8 +312,79 @@ TEST(DirfeedLines, Utf8ReadAsTheWholeListWouldBe)
 		std::string(246, 'a') + smile + smile + "\n",
 		std::string(249 * 3, 'b') + smile + "\nC z",
 	};
-	for (const std::string &text : texts)
-		EXPECT_EQ(pieces_of(text, true), pieces_of(cp437_from_utf8(text))) << text;
+	for (const std::string &text : texts) {
+		EXPECT_EQ(pieces_of(text, read_as::utf8), pieces_of(cp437_from_utf8(text))) << text;
+		// The same text in UTF-16 reads the same, where it is valid UTF-8.
+		std::string le, be;
+		if (!utf16_of(text, le, be))
+			continue;
+		EXPECT_EQ(pieces_of(le, read_as::utf16le), pieces_of(cp437_from_utf8(text))) << text;
+		EXPECT_EQ(pieces_of(be, read_as::utf16be), pieces_of(cp437_from_utf8(text))) << text;
+		if (!utf8_bom(text)) {
+			EXPECT_EQ(pieces_of("\xff\xfe" + le, read_as::utf16le), pieces_of(cp437_from_utf8(text)))
+				<< text;
+		}
+	}
+	// Half a unit at the end, a lone surrogate: "?".
+	EXPECT_EQ(pieces_of(std::string("A\0 \0\x00\xd8x\0\n\0B", 11), read_as::utf16le),
+	          (std::vector<std::string>{"A ?x\n", "?"}));
+}
+
+// A list with carriage returns and no line feed reads as the same list
+// with line feeds.
+TEST(DirfeedLines, CarriageReturnsAsLineEnds)
+{
+	const std::string l300(300, 'a');
+	const std::vector<std::string> texts = {"A x\rB y\r", std::string("A x\r\rB\x1a") + "C\r", l300 + "\rB y\r",
+	                                        "A\r" + l300};
+	for (const std::string &text : texts) {
+		std::string lf = text;
+		std::replace(lf.begin(), lf.end(), '\r', '\n');
+		EXPECT_EQ(pieces_of(text, read_as::cr_ends), pieces_of(lf)) << text;
+	}
+}
+
+// The first pass tells a UTF-16 list by its byte-order mark, a list whose
+// lines end in carriage returns alone, and the line of the first byte of a
+// list that is UTF-8 in part only.
+TEST(DirfeedLines, FirstPassTellsEncodingsAndLineEnds)
+{
+	using namespace std::string_literals;
+	struct {
+		std::string text;
+		int utf16;
+		bool cr_ends, partly;
+		long bad_line;
+	} cases[] = {
+		{"\xff\xfe"
+	         "a\0\r\0"s,
+	         1, true, false, 0},
+		{"\xfe\xff\0a\0\r\0\n"s, 2, false, false, 0},
+		{"\xff\xfe"
+	         "a\0\n\0\r\0"s,
+	         1, false, false, 0},
+		{"A x\rB y\r", 0, true, false, 0},
+		{"A x\r\nB y\r\n", 0, false, false, 0},
+		{"A \xc3\xa9\nB\nC \xe9\n", 0, false, true, 3},
+		{"A \xc3\xa9\rC \xe9\r", 0, true, true, 2},
+		{"A \xe9\nB \xc3\xa9\n", 0, false, true, 1},
+		{"A \xe9\n", 0, false, false, 0},
+		{"A \xc3\xa9\x1a\xe9\r", 0, false, false, 0},
+	};
+	for (const auto &c : cases) {
+		std::FILE *f = std::tmpfile();
+		std::fwrite(c.text.data(), 1, c.text.size(), f);
+		std::rewind(f);
+		list_look look;
+		ASSERT_TRUE(list_first_pass(f, look));
+		EXPECT_EQ(look.utf16, c.utf16) << c.text;
+		EXPECT_EQ(look.cr_ends, c.cr_ends) << c.text;
+		EXPECT_EQ(look.partly_utf8, c.partly) << c.text;
+		if (c.partly) {
+			EXPECT_EQ(look.bad_line, c.bad_line) << c.text;
+		}
+		std::fclose(f);
+	}
 }
 
 // The first pass over a list file tells what reading it whole would, also
@@ -303,10 +410,10 @@ TEST(DirfeedLines, FirstPassTellsUtf8AsTheWholeText)
 		std::FILE *f = std::tmpfile();
 		std::fwrite(text.data(), 1, text.size(), f);
 		std::rewind(f);
-		bool bom = true, utf8 = true;
-		ASSERT_TRUE(list_first_pass(f, bom, utf8));
-		EXPECT_EQ(bom, utf8_bom(text)) << text.substr(0, 20);
-		EXPECT_EQ(utf8, utf8_text(text)) << text.substr(0, 20) << " " << text.size();
+		list_look look;
+		ASSERT_TRUE(list_first_pass(f, look));
+		EXPECT_EQ(look.bom, utf8_bom(text)) << text.substr(0, 20);
+		EXPECT_EQ(look.utf8, utf8_text(text)) << text.substr(0, 20) << " " << text.size();
 		char c;
 		EXPECT_EQ(std::fread(&c, 1, 1, f), text.empty() ? 0u : 1u);
 		std::fclose(f);

@@ -111,6 +111,18 @@ bool utf8_text(std::string_view text)
 	return wide;
 }
 
+// The CP437 byte of a character: ASCII as itself, CP437's upper half as
+// its byte, every other character as "?".
+static void put_cp437(char32_t c, std::string &out)
+{
+	if (c < 0x80) {
+		out += static_cast<char>(c);
+		return;
+	}
+	unsigned char b = cp437_byte(c);
+	out += b ? static_cast<char>(b) : '?';
+}
+
 std::size_t cp437_from_utf8_part(std::string_view text, bool last, std::string &out)
 {
 	std::size_t i = 0;
@@ -122,13 +134,36 @@ std::size_t cp437_from_utf8_part(std::string_view text, bool last, std::string &
 			i++;
 			continue;
 		}
-		if (c < 0x80) {
-			out += static_cast<char>(c);
-		} else {
-			unsigned char b = cp437_byte(c);
-			out += b ? static_cast<char>(b) : '?';
-		}
+		put_cp437(c, out);
 		i += n;
+	}
+	return i;
+}
+
+std::size_t cp437_from_utf16_part(std::string_view text, bool big_endian, bool last, std::string &out)
+{
+	auto unit = [&](std::size_t at) {
+		auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[k])); };
+		return big_endian ? b(at) << 8 | b(at + 1) : b(at + 1) << 8 | b(at);
+	};
+	std::size_t i = 0;
+	while (i + 2 <= text.size()) {
+		char32_t u = unit(i);
+		if (u >= 0xD800 && u <= 0xDBFF) {
+			// A pair stands for a character beyond CP437's reach whatever it is.
+			if (i + 4 > text.size() && !last)
+				break;
+			bool pair = i + 4 <= text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF;
+			out += '?';
+			i += pair ? 4 : 2;
+			continue;
+		}
+		put_cp437(u >= 0xDC00 && u <= 0xDFFF ? 0xFFFD : u, out);
+		i += 2;
+	}
+	if (last && i < text.size()) {
+		out += '?';   // half a unit at the end
+		i = text.size();
 	}
 	return i;
 }
@@ -140,5 +175,25 @@ std::string cp437_from_utf8(std::string_view text)
 	std::string out;
 	out.reserve(text.size());
 	cp437_from_utf8_part(text, true, out);
+	return out;
+}
+
+std::string utf8_from_cp437(std::string_view text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (char ch : text) {
+		char32_t c = cp437_char(static_cast<unsigned char>(ch));
+		if (c < 0x80) {
+			out += static_cast<char>(c);
+		} else if (c < 0x800) {
+			out += static_cast<char>(0xC0 | c >> 6);
+			out += static_cast<char>(0x80 | (c & 0x3F));
+		} else {
+			out += static_cast<char>(0xE0 | c >> 12);
+			out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+			out += static_cast<char>(0x80 | (c & 0x3F));
+		}
+	}
 	return out;
 }

@@ -1,6 +1,7 @@
 #include "entryfile.h"
 
 #include "console.h"
+#include "cp437.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostfs.h"
@@ -87,6 +88,17 @@ int compare(const char *s1, const char *s2)
 		if (s1[i] != s2[i] && s1[i] != '?' && s2[i] != '?')
 			return 0;
 	return 1;
+}
+
+std::string cp437_name(const std::string &name)
+{
+	if (!utf8_text(name))
+		return name;
+	std::string out = cp437_from_utf8(name);
+	// A character that CP437 lacks comes out as "?": such a name has no
+	// CP437 form.
+	auto marks = [](const std::string &t) { return std::count(t.begin(), t.end(), '?'); };
+	return marks(out) == marks(name) ? out : name;
 }
 
 std::string plain_name(const char *aligned)
@@ -699,6 +711,11 @@ long long folder_find(entry_folder &ff, const std::string &dirtext, const char *
 		}
 	}
 	std::string pick = host_pick(ff.listing, base);
+	if (pick.empty()) {
+		std::string utf8 = utf8_from_cp437(base);
+		if (utf8 != base)
+			pick = host_pick(ff.listing, utf8);
+	}
 	disk = ff.disk + pick;
 	if (pick.empty()) {
 		err = ENOENT;

@@ -62,6 +62,11 @@ std::string aligned_name(const std::string &fn);
 // anything; else 0. Note: 1 means "the same", the reverse of strcmp.
 int compare(const char *s1, const char *s2);
 
+// A name as a folder's listing gives it, in the host's character set: a
+// UTF-8 name with characters outside ASCII, every one of them in CP437,
+// in CP437 ("CAF\xc3\x89.ZIP" is "CAF\x90.ZIP"); any other as its bytes are.
+std::string cp437_name(const std::string &name);
+
 // The file an aligned name stands for ("FOO.ZIP" for "FOO     .ZIP"); ""
 // for a name with "?" or a blank one, which stand for no one file.
 std::string plain_name(const char *aligned);
@@ -223,7 +228,10 @@ bool entry_backup_possible(const entry_file &ef);
 // same way: in the folder of the directory's stored path (a prefix: what
 // follows its last separator is the start of the file's name), by its
 // spelling first, then in any letter case, through one listing of the
-// folder that is read only once a name is not found as spelled.
+// folder that is read only once a name is not found as spelled; then, for
+// a name with CP437 letters (bytes 0x80 and above), by its UTF-8 spelling
+// in any letter case (a CD-ROM copied by a system that writes names in
+// UTF-8). Letter case is folded for ASCII letters only.
 
 struct entry_folder {
 	std::string folder;     // the folder looked in, as built from the stored text ("" or ending in '/')

@@ -344,6 +344,7 @@ TEST(EntryFolder, FindsAFileAsEveryProgramDoes)
 	make_folder(t / "files");
 	put_file(t / "files/EXACT.ZIP", "12345");
 	put_file(t / "files/lower.zip", "123");
+	put_file(t / "files/Telen\xc3\x84t.zip", "1234");
 	make_folder(t / "files/DIR.ZIP");
 	struct {
 		const char *dirtext;
@@ -359,6 +360,8 @@ TEST(EntryFolder, FindsAFileAsEveryProgramDoes)
 		{"files/", "DIR     .ZIP", -1, "", false},
 		{"nothere/", "EXACT   .ZIP", -1, "", true},
 		{"FILES/", "EXACT   .ZIP", 5, "files/EXACT.ZIP", false},
+		{"files/", "TELEN\x8eT .ZIP", 4, "files/Telen\xc3\x84t.zip", false},
+		{"files/", "TELEN\x84T .ZIP", -1, "", true},   // no case folding beyond ASCII
 	};
 	for (const auto &k : cases) {
 		entry_folder ff{};
@@ -382,4 +385,10 @@ TEST(EntryNames, AlignedAndPlain)
 	EXPECT_EQ(plain_name("F???????.ZIP"), "");
 	EXPECT_EQ(compare("FOO     .ZIP", "F???????.ZIP"), 1);
 	EXPECT_EQ(compare("FOO     .ZIP", "BAR     .ZIP"), 0);
+	// Names from the disk in the host's character set.
+	EXPECT_EQ(cp437_name("CAF\xc3\x89.ZIP"), "CAF\x90.ZIP");
+	EXPECT_EQ(cp437_name("caf\xc3\xa9?.zip"), "caf\x82?.zip");
+	EXPECT_EQ(cp437_name("\xe2\x98\xba.ZIP"), "\xe2\x98\xba.ZIP");   // no CP437 form
+	EXPECT_EQ(cp437_name("CAF\x90.ZIP"), "CAF\x90.ZIP");             // no UTF-8
+	EXPECT_EQ(cp437_name("PLAIN.ZIP"), "PLAIN.ZIP");
 }
