@@ -20,7 +20,7 @@ set(CPACK_PACKAGE_NAME hosttools)
 set(CPACK_PACKAGE_VENDOR "hosttools")
 set(CPACK_PACKAGE_CONTACT "BBS sysop utilities <sysop@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Sysop utilities for a DOS-era BBS's data files: subroll, dirfeed, qscsplit, ureform, hostdump")
+    "Sysop utilities for a DOS-era BBS's data files: subroll, dirfeed, qscsplit, ureform, hostdump, dirtidy")
 set(CPACK_PACKAGE_DESCRIPTION
     "Console programs that list a BBS's message bases, import FILES.BBS lists into file
 directories, and convert its user list and quick-scan files to the newer layout,

@@ -132,7 +132,8 @@ TEST_F(DirfeedMass, DizAgainstDizFirst)
 		{{"1", "0"},
 	         opening + sized("A       .ZIP", "A.ZIP", "") + "A       .ZIP: no description, not added.\n" +
 	                 sized("C       .ZIP", "C.ZIP", "Own words") + sized("D       .TXT", "D.TXT", "Kept"),
-	         counted(2, 0, 0, 1),
+	         // The lines without a description are counted all the same.
+	         counted(2, 0, 1, 3) + "dirfeed: (--diz takes the description of each archive that has one)\n",
 	         {{"D       .TXT", "Kept"}, {"C       .ZIP", "Own words"}}},
 		{{"--diz", "1", "0"},
 	         opening + sized("A       .ZIP", "A.ZIP", "Alpha tool v1") +
@@ -329,8 +330,77 @@ TEST_F(DirfeedMass, ListsWrittenAsUtf8)
 	}
 }
 
+// A list in UTF-16 (by its byte-order mark) is stored as CP437 as a UTF-8
+// one is; one whose lines end in carriage returns alone is read by them; a
+// list that is UTF-8 in part only is read as CP437. The last two say so.
+TEST_F(DirfeedMass, ListsInOtherEncodings)
+{
+	file("A.ZIP", "a");
+	file("B.ZIP", "b");
+	auto utf16 = [](const std::u16string &text, bool big) {
+		std::string b = big ? "\xfe\xff" : "\xff\xfe";
+		for (char16_t u : text) {
+			char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+			b += big ? std::string{hi, lo} : std::string{lo, hi};
+		}
+		return b;
+	};
+	const std::u16string text = u"a.zip Caf\u00e9 \u263a\r\nb.zip \u2554\u2550\u2557 x\r\n";
+	const entry_list both = {{"B       .ZIP", "\xc9\xcd\xbb x"}, {"A       .ZIP", "Caf\x82 ?"}};
+	const std::string list_name = "FILES\\FILES.BBS";
+	struct {
+		const char *what;
+		std::string text;
+		entry_list got;
+		std::string err;   // before the count
+	} cases[] = {
+		{"UTF-16, little-endian", utf16(text, false), both, ""},
+		{"UTF-16, big-endian", utf16(text, true), both, ""},
+		{"carriage returns alone",
+	         "a.zip one\rb.zip two\r",
+	         {{"B       .ZIP", "two"}, {"A       .ZIP", "one"}},
+	         "(" + list_name + " has carriage returns and no line feed: each carriage return ends a line)\n"},
+		{"UTF-8 in part",
+	         "a.zip Caf\xc3\xa9\nb.zip bad \xe9\n",
+	         {{"B       .ZIP", "bad \xe9"}, {"A       .ZIP", "Caf\xc3\xa9"}},
+	         "(" + list_name + " is UTF-8 in part, but not on line 2: it is read as CP437)\n"},
+	};
+	for (const auto &c : cases) {
+		std::remove(dirpath().c_str());
+		list(c.text);
+		run_result r = run({"1", "0"});
+		EXPECT_EQ(r.status, 0) << c.what;
+		EXPECT_EQ(entries(), c.got) << c.what;
+		EXPECT_EQ(r.err, c.err + counted(2, 0, 0, 0)) << c.what;
+	}
+}
+
+// A listed CP437 name is found in its UTF-8 spelling too; under --scan, a
+// UTF-8 name on disk whose characters are all in CP437 is taken in CP437,
+// and a listed CP437 name keeps its UTF-8 file from being scanned again.
+TEST_F(DirfeedMass, NamesInCp437AndUtf8)
+{
+	file("TELEN\xc3\x84T.ZIP", zip_with("From the diz\r\n"), 30);
+	file("Caf\xc3\xa9.zip", zip_with("Coffee\r\n"), 20);
+	file("\xe2\x98\xba.zip", "no CP437 form", 10);
+	list("TELEN\x8eT.ZIP Swedish\n");
+	run_result r = run({"1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening + sized("TELEN\x8eT .ZIP", "TELEN\xc3\x84T.ZIP", "Swedish"));
+	EXPECT_EQ(entries(), (entry_list{{"TELEN\x8eT .ZIP", "Swedish"}}));
+
+	std::remove(dirpath().c_str());
+	list("caf\x82.zip Listed\n");
+	r = run({"--scan", "1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening + sized("CAF\x82    .ZIP", "Caf\xc3\xa9.zip", "Listed") +
+	                         sized("TELEN\x8eT .ZIP", "TELEN\xc3\x84T.ZIP", "From the diz") +
+	                         "\xe2\x98\xba.zip: not a DOS file name, not added.\n");
+	EXPECT_EQ(entries(), (entry_list{{"TELEN\x8eT .ZIP", "From the diz"}, {"CAF\x82    .ZIP", "Listed"}}));
+}
+
 // From a pipe, a list is read as it comes, as CP437, unless --charset
-// utf-8 says otherwise (then it is read whole first).
+// utf-8 says otherwise (then it is converted as it comes).
 TEST_F(DirfeedMass, Utf8ListFromAPipe)
 {
 	SKIP_WITHOUT(interrupt);   // a named pipe

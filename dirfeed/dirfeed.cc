@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 enum { exit_ok = 0, exit_trouble = 1 };
 
@@ -61,13 +62,68 @@ static bool commit_entries()
 	return false;
 }
 
-// The length of the listed file that aligned stands for in the directory's
-// folder, or -1 when there is no such file or it cannot be read; disk is
-// its spelling on disk.
-static long long listed_length(const char *aligned, std::string &disk)
+// What the look for a file in the directory's folder found.
+enum class look { found, absent, unreadable, folder_failed };
+
+// The folder of a stored path text (a prefix of the files' names), as
+// stored: up to its last separator.
+static std::string stored_folder(const std::string &stored)
 {
+	std::size_t sep = stored.find_last_of("\\/");
+	if (sep != std::string::npos)
+		return stored.substr(0, sep + 1);
+	return stored.empty() ? "." : stored;
+}
+
+// Looks for the file that aligned stands for in the directory's folder:
+// its length in len, its spelling on disk in disk. A file that is there
+// but cannot be read is counted, its reason on standard error; a look
+// into the folder that fails for another reason than its absence is said
+// there too, and ends the import with the run's status 1.
+static look look_up(const char *aligned, long long &len, std::string &disk)
+{
+	std::string stored = field_str(feed.directories[feed.dn].path);
 	int err;
-	return folder_find(feed.files, field_str(feed.directories[feed.dn].path), aligned, disk, err);
+	len = folder_find(feed.files, stored, aligned, disk, err);
+	if (len >= 0)
+		return look::found;
+	if (feed.files.failed) {
+		say_reason(stored_folder(stored), feed.files.failed);
+		feed.status = exit_trouble;
+		return look::folder_failed;
+	}
+	if (err == ENOENT)
+		return look::absent;
+	feed.count.unreadable++;
+	say_reason(stored + plain_name(aligned), err);
+	return look::unreadable;
+}
+
+// A listed name whose line gives no description, without --diz: nothing
+// is said of it on standard output, but it is counted as what it is. False
+// when the import is to end (the folder could not be looked into).
+static bool count_bare_line(const std::string &fn)
+{
+	std::string s = aligned_name(fn);
+	if (known(feed.dl, s.c_str())) {
+		feed.count.already++;
+		return true;
+	}
+	long long len;
+	std::string disk;
+	switch (look_up(s.c_str(), len, disk)) {
+	case look::found:
+		feed.count.bare++;
+		return true;
+	case look::absent:
+		feed.count.not_found++;
+		return true;
+	case look::unreadable:
+		return true;
+	case look::folder_failed:
+		break;
+	}
+	return false;
 }
 
 // The size line, as "%s: %4ldk :%s\n" prints it: put together here, since
@@ -99,6 +155,23 @@ static void print_size_line(const uploadsrec &u, long kb)
 	std::fwrite(line, 1, n, stdout);
 }
 
+// Before the run's first entry can reach the entry file, the file as it
+// was is kept as its .BAK (a dry run asks whether it could be); a file
+// that this run created keeps none. False after the message when it
+// cannot be made: the import ends, and the entry file is not written.
+static bool keep_backup()
+{
+	if (feed.backed_up || !feed.dl.exists)
+		return true;
+	if (!(feed.dry ? entry_backup_possible(feed.dl) : entry_backup(feed.dl))) {
+		say_reason(entry_backup_name(feed.dl), errno);
+		feed.status = exit_trouble;
+		return false;
+	}
+	feed.backed_up = true;
+	return true;
+}
+
 bool upload_file(const char *fn, const char *desc, bool described)
 {
 	uploadsrec u;
@@ -117,9 +190,18 @@ bool upload_file(const char *fn, const char *desc, bool described)
 	align(u.filename);
 	u.ownerusr = 1;
 	std::string disk;
-	long long len = listed_length(u.filename, disk);
-	if (len < 0) {
+	long long len;
+	look found = look_up(u.filename, len, disk);
+	if (found == look::folder_failed)
+		return false;
+	// A listed file that is not there, or cannot be read, gets the host's
+	// line for a file that will not open; a scanned one that cannot be read
+	// only its reason.
+	if (found == look::absent)
 		feed.count.not_found++;
+	if (found != look::found) {
+		if (feed.scanning && found == look::unreadable)
+			return true;
 		if (*desc)
 			std::printf("%s: %s\n", console_text(u.filename).c_str(), console_text(desc).c_str());
 		else
@@ -156,6 +238,8 @@ bool upload_file(const char *fn, const char *desc, bool described)
 		return false;
 	}
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
+	if (!keep_backup())
+		return false;
 	if (!entry_add(feed.dl, u)) {
 		entry_trouble();
 		say("%d of the entries shown above were not added.\n", feed.dl.lost);
@@ -178,8 +262,9 @@ bool maybe_upload(const char *fn, const char *desc, bool described)
 bool dos_name(const std::string &name)
 {
 	auto dos_char = [](char c) {
+		unsigned char u = static_cast<unsigned char>(c);
 		return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-		       (c && std::strchr("!#$%&'()-@^_{}~`", c));
+		       (u >= 0x80 && u <= 0xA5) || (c && std::strchr("!#$%&'()-@^_{}~`", c));
 	};
 	std::size_t dot = name.find('.');
 	std::size_t base = dot == std::string::npos ? name.size() : dot;
@@ -198,7 +283,7 @@ static file_ptr open_list(const std::string &path)
 {
 	std::string p = host_find(path);
 	if (p.empty() || is_directory(p)) {
-		errno = p.empty() ? ENOENT : EISDIR;
+		errno = p.empty() ? path_trouble(path) : EISDIR;
 		return nullptr;
 	}
 	return file_ptr(file_open(p, "rb"));
@@ -206,69 +291,124 @@ static file_ptr open_list(const std::string &path)
 
 // The list is read in memory that does not grow with it, a line at a
 // time. A regular file is first read once through, so that its characters
-// can be told from all of its text (unless --charset cp437 says them), and
-// so that a read of it that fails adds nothing; a pipe is taken as it
-// comes, as CP437 unless --charset utf-8 says otherwise. Before the first
+// (UTF-8, UTF-16 by its byte-order mark, else CP437) and its line ends
+// (carriage returns alone) can be told from all of its text, unless
+// --charset cp437 says them, and so that a read of it that fails adds
+// nothing; a pipe is taken as it comes, as CP437 unless --charset utf-8
+// says otherwise. Before the first
 // line, the list's failed read or its interrupt, in ls.
-static void start_list(list_state &ls, const std::string &path)
+static void start_list(list_state &ls, const std::string &path, const std::string &listname)
 {
 	ls.text.utf8 = feed.charset == charset_utf8;
 	if (feed.charset == charset_cp437 || !is_regular_file(host_find(path)))
 		return;
-	bool bom, utf8;
-	if (!list_first_pass(ls.text.f, bom, utf8)) {
+	list_look look;
+	if (!list_first_pass(ls.text.f, look)) {
 		ls.ended = true;
 		ls.err = errno;
 		ls.cut = interrupted();
 		ls.failed = !ls.cut;
 		return;
 	}
-	ls.text.utf8 = ls.text.utf8 || bom || utf8;
+	if (feed.charset == charset_auto && look.utf16) {
+		ls.text.utf16 = true;
+		ls.text.big_endian = look.utf16 == 2;
+	} else if (feed.charset == charset_auto) {
+		ls.text.utf8 = look.bom || look.utf8;
+		if (!ls.text.utf8 && look.partly_utf8)
+			note("(%s is UTF-8 in part, but not on line %ld: it is read as CP437)\n", listname.c_str(),
+			     look.bad_line);
+	}
+	ls.text.cr_ends = look.cr_ends;
+	if (look.cr_ends)
+		note("(%s has carriage returns and no line feed: each carriage return ends a line)\n",
+		     listname.c_str());
 }
 
-// Under --scan, after the list: every regular file of the directory's
-// folder that no line of the list names, oldest first, taken as a line
-// without a description. False when the import is to end: a replacement
-// failed, the directory is full, or an interrupt came (then cut is set).
-static bool scan_folder(const std::string &listpath, bool &cut)
+// Under --scan, before the list: the regular files of the directory's
+// folder that may be offered. Names beginning with a dot, the list (in any
+// letter case of its name, or by another name of it), the entry file and
+// its .BAK never are. False after the folder's reason when it cannot be listed.
+static bool take_folder(const std::string &listpath)
 {
-	struct taken {
-		std::string aligned;
-		folder_file file;
-	};
-	std::vector<taken> files;
-	std::sort(feed.names_listed.begin(), feed.names_listed.end());
+	std::vector<folder_file> found = folder_files(feed.files.dir.get());
+	if (found.empty() && (feed.files.failed = folder_unlistable(feed.files.disk)) != 0) {
+		say_reason(stored_folder(field_str(feed.directories[feed.dn].path)), feed.files.failed);
+		feed.status = exit_trouble;
+		return false;
+	}
 	std::string list = host_find(listpath);
-	for (folder_file &f : folder_files(feed.files.dir.get())) {
-		if (f.name[0] == '.')
-			continue;
-		std::string aligned = aligned_name(f.name);
-		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned))
+	// The directories' entry files and their .BAKs are the host's, never
+	// uploads: a file of such a name that is that file in the data folder.
+	std::vector<std::string> hosts;
+	for (const directoryrec &d : feed.directories)
+		for (const char *ext : {".DIR", ".BAK"})
+			hosts.push_back(aligned_name(field_str(d.filename) + ext));
+	std::sort(hosts.begin(), hosts.end());
+	const std::string datadir = field_str(feed.syscfg.datadir);
+	for (folder_file &f : found) {
+		if (f.name[0] == '.' || upcase(f.name) == "FILES.BBS")
 			continue;
 		std::string path = feed.files.disk + f.name;
-		if (same_file(path, list) || same_file(path, feed.dl.path))
+		if (same_file(path, list) || same_file(path, feed.dl.path) ||
+		    same_file(path, entry_backup_path(feed.dl)))
 			continue;
-		files.push_back({std::move(aligned), std::move(f)});
+		std::string name = cp437_name(f.name);
+		std::string aligned = aligned_name(name);
+		if (std::binary_search(hosts.begin(), hosts.end(), aligned)) {
+			std::string host = host_find(host_path(datadir, f.name));
+			if (!host.empty() && same_file(path, host))
+				continue;
+		}
+		feed.scanned.push_back({std::move(name), std::move(aligned), std::move(f), false});
 	}
-	std::sort(files.begin(), files.end(), [](const taken &x, const taken &y) {
+	std::stable_sort(feed.scanned.begin(), feed.scanned.end(),
+	                 [](const auto &x, const auto &y) { return x.aligned < y.aligned; });
+	return true;
+}
+
+// Under --scan: the files a line of the list names (by their aligned name)
+// are not offered again, whatever the line said.
+static void mark_listed(const std::string &fn)
+{
+	std::string aligned = aligned_name(fn);
+	auto it = std::lower_bound(feed.scanned.begin(), feed.scanned.end(), aligned,
+	                           [](const auto &f, const std::string &a) { return f.aligned < a; });
+	for (; it != feed.scanned.end() && it->aligned == aligned; ++it)
+		it->listed = true;
+}
+
+// Under --scan, after the list: every file of the folder that no line of
+// the list names, oldest first, taken as a line without a description.
+// False when the import is to end: a replacement failed, the directory is
+// full, or an interrupt came (then cut is set).
+static bool scan_folder(bool &cut)
+{
+	std::vector<dirfeed_state::scan_file> files;
+	for (dirfeed_state::scan_file &f : feed.scanned)
+		if (!f.listed)
+			files.push_back(std::move(f));
+	feed.scanned.clear();
+	std::sort(files.begin(), files.end(), [](const auto &x, const auto &y) {
 		if (x.file.mtime != y.file.mtime)
 			return x.file.mtime < y.file.mtime;
 		if (x.aligned != y.aligned)
 			return x.aligned < y.aligned;
 		return x.file.name < y.file.name;
 	});
-	for (const taken &f : files) {
+	feed.scanning = true;
+	for (const auto &f : files) {
 		console_tick();
 		if (interrupted()) {
 			cut = true;
 			return false;
 		}
-		if (!dos_name(f.file.name)) {
+		if (!dos_name(f.name)) {
 			feed.count.not_dos++;
 			std::printf("%s: not a DOS file name, not added.\n", console_name(f.file.name).c_str());
 			continue;
 		}
-		if (!maybe_upload(f.file.name.c_str(), "", false))
+		if (!maybe_upload(f.name.c_str(), "", false))
 			return false;
 	}
 	return true;
@@ -282,8 +422,14 @@ static void closing_count()
 	int added = static_cast<int>(feed.dl.saved);
 	std::snprintf(part, sizeof part, feed.dry ? "would add %d" : "%d added", added);
 	line += part;
-	std::snprintf(part, sizeof part, ", %d already in the directory, %d not found, %d without a description",
-	              feed.count.already, feed.count.not_found, feed.count.bare);
+	std::snprintf(part, sizeof part, ", %d already in the directory, %d not found", feed.count.already,
+	              feed.count.not_found);
+	line += part;
+	if (feed.count.unreadable != 0) {
+		std::snprintf(part, sizeof part, ", %d unreadable", feed.count.unreadable);
+		line += part;
+	}
+	std::snprintf(part, sizeof part, ", %d without a description", feed.count.bare);
 	line += part;
 	const std::pair<int, const char *> rare[] = {{feed.count.not_dos, ", %d not DOS file names"},
 	                                             {feed.count.too_large, ", %d too large"},
@@ -295,6 +441,8 @@ static void closing_count()
 		}
 	}
 	note("%s\n", line.c_str());
+	if (feed.count.bare != 0 && !feed.diz_blank)
+		note("dirfeed: (--diz takes the description of each archive that has one)\n");
 	int most = feed.directories[feed.dn].maxfiles;
 	if (added > 0 && most != 0 && feed.dl.numf > most)
 		note("dirfeed: directory #%d now holds %d files; its maxfiles is %d\n", feed.dn, feed.dl.numf, most);
@@ -309,7 +457,10 @@ int upload_files(int type)
 	std::string listname = stored + "FILES.BBS", listpath = host_path(stored, "FILES.BBS");
 	file_ptr list = open_list(listpath);
 	int err = errno;
-	if (feed.scan && (list || err == ENOENT)) {
+	// A list that is a pipe waits in its open for a writer: an interrupt
+	// there ends the import as one in its reading would.
+	bool cut = !list && err == EINTR && interrupted();
+	if (!cut && feed.scan && (list || err == ENOENT)) {
 		std::size_t slash = listpath.find_last_of('/');
 		folder_use(feed.files, slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
 		if (!feed.files.dir) {
@@ -318,7 +469,7 @@ int upload_files(int type)
 			list.reset();
 		}
 	}
-	if (!list && (!feed.scan || err != ENOENT || !feed.files.dir)) {
+	if (!cut && !list && (!feed.scan || err != ENOENT || !feed.files.dir)) {
 		feed.status = fail_file(exit_trouble, "%s not found!\n\n", listname, err, stored);
 		return feed.status;
 	}
@@ -326,24 +477,29 @@ int upload_files(int type)
 	ls.text.f = list.get();
 	ls.type = type;
 	ls.ended = !list;
+	ls.cut = cut;
 	if (list)
-		start_list(ls, listpath);
+		start_list(ls, listpath, listname);
 	listed e{};
-	bool stopped = false;
-	while (next_listed(ls, e)) {
+	bool stopped = feed.scan && !take_folder(listpath);
+	while (!stopped && next_listed(ls, e)) {
 		if (feed.scan)
-			feed.names_listed.push_back(aligned_name(e.fn));
+			mark_listed(e.fn);
 		// Without --diz, a line that names a file and gives no description
 		// is passed over.
-		if (!e.described && !feed.diz_blank)
-			continue;
+		if (!e.described && !feed.diz_blank) {
+			if (count_bare_line(e.fn))
+				continue;
+			stopped = true;
+			break;
+		}
 		if (!maybe_upload(e.fn.c_str(), e.desc.c_str(), e.described)) {
 			stopped = true;
 			break;
 		}
 	}
 	if (feed.scan && !ls.failed && !ls.cut && !stopped)
-		scan_folder(listpath, ls.cut);
+		scan_folder(ls.cut);
 	commit_entries();
 	if (ls.failed)
 		feed.status = fail_file(exit_trouble, "Error reading %s\n", listname, ls.err);
@@ -477,7 +633,15 @@ static int dirfeed_go(const cmd_result &cmd)
 	const std::string &set = cmd_last(cmd, opt_charset);
 	feed.charset = set == "cp437" ? charset_cp437 : set == "utf-8" ? charset_utf8 : charset_auto;
 	interrupts_catch();
-	int status = dirfeed_run(cmd.operands, cmd_last(cmd, opt_format));
+	int status;
+	try {
+		status = dirfeed_run(cmd.operands, cmd_last(cmd, opt_format));
+	} catch (const std::bad_alloc &) {
+		// The entry file is as at its last replacement, as after a failed
+		// write: no replacement holds memory it has yet to allocate.
+		note("%s: out of memory\n", report_tool_name());
+		status = exit_trouble;
+	}
 	if (feed.dry && !feed.cut)
 		std::printf("Dry run: nothing was written.\n");
 	return console_finish_job(status);

@@ -9,6 +9,7 @@
 #define DIRFEED_DIRFEED_H
 
 #include "entryfile.h"
+#include "hostfolder.h"
 #include "listread.h"
 #include "records.h"
 
@@ -30,15 +31,25 @@ struct dirfeed_state {
 	std::time_t dated;                     // the second that date was formatted for
 	char date[sizeof(uploadsrec::date)];   // the local date then, MM/DD/YY
 
-	bool dry;                                // --dry-run: nothing is created or written
-	bool diz_blank;                          // --diz (or --diz-first, --scan): a line without a description
-	                                         // takes its archive's
-	bool diz_first;                          // --diz-first: the archive's description wins
-	bool scan;                               // --scan: the folder's unlisted files are taken too
-	int charset;                             // the list's: charset_auto, charset_cp437, charset_utf8
-	std::vector<std::string> names_listed;   // under --scan, the aligned names of the list's lines
+	bool backed_up;   // the entry file as it was is kept as its .BAK
+	bool dry;         // --dry-run: nothing is created or written
+	bool diz_blank;   // --diz (or --diz-first, --scan): a line without a description
+	                  // takes its archive's
+	bool diz_first;   // --diz-first: the archive's description wins
+	bool scan;        // --scan: the folder's unlisted files are taken too
+	int charset;      // the list's: charset_auto, charset_cp437, charset_utf8
+	struct scan_file {
+		std::string name;      // the file's name in CP437 (cp437_name)
+		std::string aligned;   // that in its aligned form
+		folder_file file;
+		bool listed;   // a line of the list named it
+	};
+	std::vector<scan_file> scanned;   // under --scan, the folder's files that may be
+	                                  // offered, in the order of their aligned names
+	                                  // (in memory that grows with the folder, not the list)
+	bool scanning;                    // --scan's files of the folder are being taken
 	struct {
-		int already, not_found, bare, not_dos, too_large, full;
+		int already, not_found, unreadable, bare, not_dos, too_large, full;
 	} count;      // the lines of each outcome but "added"
 	bool cut;     // an interrupt ended the import
 	int status;   // exit status once the import ends
@@ -73,7 +84,8 @@ bool maybe_upload(const char *fn, const char *desc, bool described = true);
 bool upload_file(const char *fn, const char *desc, bool described = true);
 
 // True when name is a DOS file name: 1 to 8 characters, then perhaps a dot
-// and 1 to 3 more, each a letter, a digit or one of DOS's signs.
+// and 1 to 3 more, each a letter (CP437's accented ones, 0x80 to 0xA5,
+// too), a digit or one of DOS's signs.
 bool dos_name(const std::string &name);
 
 // The whole run, the command line read as the program reads it; returns

@@ -215,13 +215,21 @@ static std::FILE *text_stream(const tmptree &t, const std::string &text)
 	return std::fopen((t / "list").c_str(), "rb");
 }
 
-// The pieces of text read as its bytes are, or as UTF-8 into CP437.
-static std::vector<std::string> pieces_of(const std::string &text, bool utf8 = false)
+enum class read_as { bytes, utf8, utf16le, utf16be, cr_ends };
+
+// The pieces of text read as its bytes are, or converted into CP437, or
+// with carriage returns as line ends.
+static std::vector<std::string> pieces_of(const std::string &text, read_as as = read_as::bytes)
 {
 	std::vector<std::string> out;
 	tmptree tree;
 	std::FILE *f = text_stream(tree, text);
-	dos_text t{f, utf8, false, {}};
+	dos_text t{};
+	t.f = f;
+	t.utf8 = as == read_as::utf8;
+	t.utf16 = as == read_as::utf16le || as == read_as::utf16be;
+	t.big_endian = as == read_as::utf16be;
+	t.cr_ends = as == read_as::cr_ends;
 	char buf[list_piece + 1];
 	while (read_piece(t, buf) > 0)
 		out.push_back(buf);
@@ -257,6 +265,34 @@ TEST(DirfeedLines, DosTextRules)
 	          v{l600.substr(0, 249)});
 }
 
+// text, valid UTF-8, as UTF-16 in both byte orders; false when it is not
+// valid UTF-8.
+static bool utf16_of(const std::string &text, std::string &le, std::string &be)
+{
+	le.clear();
+	be.clear();
+	auto put = [&](char32_t u) {
+		le += static_cast<char>(u & 0xFF);
+		le += static_cast<char>(u >> 8);
+		be += static_cast<char>(u >> 8);
+		be += static_cast<char>(u & 0xFF);
+	};
+	for (std::size_t i = 0; i < text.size();) {
+		char32_t c;
+		std::size_t n = utf8_decode(std::string_view(text).substr(i), c);
+		if (n == 0)
+			return false;
+		if (c >= 0x10000) {
+			put(0xD800 + ((c - 0x10000) >> 10));
+			put(0xDC00 + ((c - 0x10000) & 0x3FF));
+		} else {
+			put(c);
+		}
+		i += n;
+	}
+	return true;
+}
+
 // A UTF-8 list read a line at a time gives the pieces that the whole list
 // converted first would give: characters that straddle a read, a piece's
 // end or the list's end, a byte-order mark (only at the start), invalid
@@ -283,8 +319,78 @@ TEST(DirfeedLines, Utf8ReadAsTheWholeListWouldBe)
 		std::string(246, 'a') + smile + smile + "\n",
 		std::string(249 * 3, 'b') + smile + "\nC z",
 	};
-	for (const std::string &text : texts)
-		EXPECT_EQ(pieces_of(text, true), pieces_of(cp437_from_utf8(text))) << text;
+	for (const std::string &text : texts) {
+		EXPECT_EQ(pieces_of(text, read_as::utf8), pieces_of(cp437_from_utf8(text))) << text;
+		// The same text in UTF-16 reads the same, where it is valid UTF-8.
+		std::string le, be;
+		if (!utf16_of(text, le, be))
+			continue;
+		EXPECT_EQ(pieces_of(le, read_as::utf16le), pieces_of(cp437_from_utf8(text))) << text;
+		EXPECT_EQ(pieces_of(be, read_as::utf16be), pieces_of(cp437_from_utf8(text))) << text;
+		if (!utf8_bom(text)) {
+			EXPECT_EQ(pieces_of("\xff\xfe" + le, read_as::utf16le), pieces_of(cp437_from_utf8(text)))
+				<< text;
+		}
+	}
+	// Half a unit at the end, a lone surrogate: "?".
+	EXPECT_EQ(pieces_of(std::string("A\0 \0\x00\xd8x\0\n\0B", 11), read_as::utf16le),
+	          (std::vector<std::string>{"A ?x\n", "?"}));
+}
+
+// A list with carriage returns and no line feed reads as the same list
+// with line feeds.
+TEST(DirfeedLines, CarriageReturnsAsLineEnds)
+{
+	const std::string l300(300, 'a');
+	const std::vector<std::string> texts = {"A x\rB y\r", std::string("A x\r\rB\x1a") + "C\r", l300 + "\rB y\r",
+	                                        "A\r" + l300};
+	for (const std::string &text : texts) {
+		std::string lf = text;
+		std::replace(lf.begin(), lf.end(), '\r', '\n');
+		EXPECT_EQ(pieces_of(text, read_as::cr_ends), pieces_of(lf)) << text;
+	}
+}
+
+// The first pass tells a UTF-16 list by its byte-order mark, a list whose
+// lines end in carriage returns alone, and the line of the first byte of a
+// list that is UTF-8 in part only.
+TEST(DirfeedLines, FirstPassTellsEncodingsAndLineEnds)
+{
+	using namespace std::string_literals;
+	struct {
+		std::string text;
+		int utf16;
+		bool cr_ends, partly;
+		long bad_line;
+	} cases[] = {
+		{"\xff\xfe"
+	         "a\0\r\0"s,
+	         1, true, false, 0},
+		{"\xfe\xff\0a\0\r\0\n"s, 2, false, false, 0},
+		{"\xff\xfe"
+	         "a\0\n\0\r\0"s,
+	         1, false, false, 0},
+		{"A x\rB y\r", 0, true, false, 0},
+		{"A x\r\nB y\r\n", 0, false, false, 0},
+		{"A \xc3\xa9\nB\nC \xe9\n", 0, false, true, 3},
+		{"A \xc3\xa9\rC \xe9\r", 0, true, true, 2},
+		{"A \xe9\nB \xc3\xa9\n", 0, false, true, 1},
+		{"A \xe9\n", 0, false, false, 0},
+		{"A \xc3\xa9\x1a\xe9\r", 0, false, false, 0},
+	};
+	for (const auto &c : cases) {
+		tmptree tree;
+		std::FILE *f = text_stream(tree, c.text);
+		list_look look;
+		ASSERT_TRUE(list_first_pass(f, look));
+		EXPECT_EQ(look.utf16, c.utf16) << c.text;
+		EXPECT_EQ(look.cr_ends, c.cr_ends) << c.text;
+		EXPECT_EQ(look.partly_utf8, c.partly) << c.text;
+		if (c.partly) {
+			EXPECT_EQ(look.bad_line, c.bad_line) << c.text;
+		}
+		std::fclose(f);
+	}
 }
 
 // The first pass over a list file tells what reading it whole would, also
@@ -309,10 +415,10 @@ TEST(DirfeedLines, FirstPassTellsUtf8AsTheWholeText)
 	for (const std::string &text : texts) {
 		tmptree t;
 		std::FILE *f = text_stream(t, text);
-		bool bom = true, utf8 = true;
-		ASSERT_TRUE(list_first_pass(f, bom, utf8));
-		EXPECT_EQ(bom, utf8_bom(text)) << text.substr(0, 20);
-		EXPECT_EQ(utf8, utf8_text(text)) << text.substr(0, 20) << " " << text.size();
+		list_look look;
+		ASSERT_TRUE(list_first_pass(f, look));
+		EXPECT_EQ(look.bom, utf8_bom(text)) << text.substr(0, 20);
+		EXPECT_EQ(look.utf8, utf8_text(text)) << text.substr(0, 20) << " " << text.size();
 		char c;
 		EXPECT_EQ(std::fread(&c, 1, 1, f), text.empty() ? 0u : 1u);
 		std::fclose(f);
@@ -451,6 +557,10 @@ static std::string counted(int added, int already, int not_found, int bare, cons
 	       " already in the directory, " + std::to_string(not_found) + " not found, " + std::to_string(bare) +
 	       " without a description" + more + "\n";
 }
+
+// The line after the count when it has files without a description and
+// --diz was not given.
+static const std::string diz_hint = "dirfeed: (--diz takes the description of each archive that has one)\n";
 
 // Standard error of a real run as its dry run says it.
 static std::string as_dry(const std::string &err)
@@ -685,6 +795,7 @@ TEST_F(DirfeedRun, DialectLists)
 	struct {
 		const char *what, *list;
 		std::vector<stored> entries;   // in the list's order
+		int bare = 0;                  // files that are there, listed without a description
 	} cases[] = {
 		{"sizes, dates and a marker",
 	         "PKZ204G.EXE   202,574  02-01-93 | PKZip 2.04g, the archiver\r\n"
@@ -704,7 +815,8 @@ TEST_F(DirfeedRun, DialectLists)
 	         "LONGNAME.DOC 07/01/86 An 8.3 name that fills its columns\n",
 	         {{"MXH-DEC .ASM", "Decoder for the host"},
 	          {"README  .TXT", "Read this first"},
-	          {"LONGNAME.DOC", "An 8.3 name that fills its columns"}}},
+	          {"LONGNAME.DOC", "An 8.3 name that fills its columns"}},
+	         1},
 		{"continuation lines",
 	         "GAME.ZIP     12,345 03-15-94  The long game whose description\n"
 	         "                              goes on below\n"
@@ -724,7 +836,8 @@ TEST_F(DirfeedRun, DialectLists)
 	         "FOO.ZIP   12k [3]  A fine tool\n"
 	         "BAR.ZIP  34,567 [ 12] 06/01/95  Bar  of  the   month\n"
 	         "BAZ.ZIP  [0]\n",
-	         {{"FOO     .ZIP", "A fine tool"}, {"BAR     .ZIP", "Bar of the month"}}},
+	         {{"FOO     .ZIP", "A fine tool"}, {"BAR     .ZIP", "Bar of the month"}},
+	         1},
 		{"a flag letter after a date",
 	         "OFFLINE.ZIP  22,000 08-26-93 O An offline reader\n"
 	         "XRAY.ARC     1,500  082693 X X-ray viewer\n"
@@ -754,7 +867,8 @@ TEST_F(DirfeedRun, DialectLists)
 		run_result r = run({"1", "auto"});
 		EXPECT_EQ(r.status, 0) << c.what;
 		EXPECT_EQ(r.out, said) << c.what;
-		EXPECT_EQ(r.err, counted(static_cast<int>(want.size()), 0, 0, 0)) << c.what;
+		EXPECT_EQ(r.err, counted(static_cast<int>(want.size()), 0, 0, c.bare) + (c.bare ? diz_hint : ""))
+			<< c.what;
 		EXPECT_EQ(timeless(dir()), timeless(dir_file(want))) << c.what;
 		EXPECT_EQ(dry.status, 0) << c.what;
 		EXPECT_EQ(dry.out, said + "Dry run: nothing was written.\n") << c.what;
@@ -947,13 +1061,15 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	} ro_cases[] = {
 		{"bbs/DATA/UPLOADS.DIR", false, opening + "Cannot open DATA\\UPLOADS.DIR\n",
 	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
-		{"bbs/DATA", false, "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
-	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
+		// The entry file as it was cannot be kept as its .BAK: the import
+	        // ends before its first new entry.
+		{"bbs/DATA", false, "NEW     .ZIP:    3k :" + seventy.substr(0, 58) + "\n",
+	         "dirfeed: DATA\\UPLOADS.BAK: " + denied + "\n" + counted(0, 0, 1, 0)},
 		{"bbs/DATA", true, opening + "Cannot open DATA\\UPLOADS.DIR\n",
 	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n"},
 		{"bbs/DATA/UPLOADS.DIR.$$$", false,
 	         "Error writing DATA\\UPLOADS.DIR\n2 of the entries shown above were not added.\n",
-	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1)},
+	         "dirfeed: DATA\\UPLOADS.DIR: " + denied + "\n" + counted(0, 2, 3, 1) + diz_hint},
 		{"bbs/CONFIG.DAT", false, "CONFIG.DAT NOT FOUND.\nRun from your BBS main directory!\n\n",
 	         "dirfeed: CONFIG.DAT: " + denied + "\n(CONFIG.DAT is there, but may not be written by this user)\n"},
 		{"bbs/DATA/DIRS.DAT", false, "DATA\\DIRS.DAT NOT FOUND.\n",
@@ -963,6 +1079,7 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 	for (const auto &c : ro_cases) {
 		std::string ro = t / c.ro, what = c.ro + std::string(c.missing ? ", no entry file" : "");
 		put_file(dirpath(), dir_file({}));
+		std::remove((dirpath().substr(0, dirpath().size() - 3) + "BAK").c_str());
 		if (c.missing)
 			std::remove(dirpath().c_str());
 		if (!file_exists(ro))
@@ -971,6 +1088,11 @@ TEST_F(DirfeedRun, DryRunShowsTheRealRun)
 		fs::permissions(ro, fs::perms(folder ? 0555 : 0444));
 		std::string before = tree_snapshot(t.root);
 		run_result real = run({"1", "0"}, nobody);
+		// A .BAK made before the replacement failed holds the file as it is.
+		if (ro.ends_with(".$$$")) {
+			EXPECT_EQ(read_file(dirpath().substr(0, dirpath().size() - 3) + "BAK"), dir_file({})) << what;
+			std::remove((dirpath().substr(0, dirpath().size() - 3) + "BAK").c_str());
+		}
 		EXPECT_EQ(tree_snapshot(t.root), before) << what;
 		run_result dry = run({"--dry-run", "1", "0"}, nobody);
 		EXPECT_EQ(tree_snapshot(t.root), before) << what;
@@ -1111,6 +1233,58 @@ TEST_F(DirfeedRun, EntryFileStates)
 	EXPECT_EQ(b.substr(5 * uploadsrec_len), old.substr(5 * uploadsrec_len));
 }
 
+// Before its first replacement of the entry file, a run keeps the file as
+// it was as its .BAK, in the entry file's letter case; a dry run, a run
+// that adds nothing, and a run that creates the entry file keep none.
+TEST_F(DirfeedRun, KeepsTheEntryFileAsItWasAsBak)
+{
+	const std::string bak = t / "bbs/DATA/UPLOADS.BAK";
+	const std::string before = dir_file({make_upload("OLD     .ZIP", "old", 5, 1, "01/01/93")});
+	list("new.zip fresh\nnewer.zip fresher\n");
+	file("NEW.ZIP");
+	std::remove(dirpath().c_str());
+	ASSERT_EQ(run().status, 0);
+	EXPECT_FALSE(file_exists(bak)) << "a new entry file keeps none";
+
+	put_file(dirpath(), before);
+	ASSERT_EQ(run({"-n", "1", "0"}).status, 0);
+	EXPECT_FALSE(file_exists(bak)) << "a dry run keeps none";
+	ASSERT_EQ(run().status, 0);
+	EXPECT_EQ(read_file(bak), before);
+	std::string after = dir();
+	ASSERT_EQ(run().status, 0);   // adds nothing
+	EXPECT_EQ(read_file(bak), before);
+	EXPECT_EQ(dir(), after);
+
+	// In the letter case of the entry file, replacing one in another case.
+	if (!missing_feature(test_feature::posix_files)) {
+		std::remove(bak.c_str());
+		put_file(t / "bbs/DATA/uploads.bak", "older");
+		std::rename(dirpath().c_str(), (t / "bbs/DATA/uploads.dir").c_str());
+		file("NEWER.ZIP");
+		ASSERT_EQ(run().status, 0);
+		EXPECT_EQ(read_file(t / "bbs/DATA/uploads.bak"), after);
+		EXPECT_FALSE(file_exists(bak));
+		std::rename((t / "bbs/DATA/uploads.dir").c_str(), dirpath().c_str());
+		std::remove((t / "bbs/DATA/uploads.bak").c_str());
+	}
+
+	// --scan of the data folder offers no entry file and no .BAK.
+	put_file(t / "bbs/DATA/DIRS.DAT", records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                                                       make_dir("Here", "UPLOADS", "DATA\\")}));
+	put_file(dirpath(), before);
+	put_file(bak, "an older one");
+	put_file(t / "bbs/DATA/SYSOP.DIR", dir_file({}));
+	put_file(t / "bbs/DATA/SYSOP.BAK", dir_file({}));
+	put_file(t / "bbs/DATA/HERE.ZIP", "an upload");
+	run_result r = run({"--scan", "1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_NE(r.out.find("HERE    .ZIP"), std::string::npos) << r.out;
+	for (const char *host : {"UPLOADS .DIR", "UPLOADS .BAK", "SYSOP   .DIR", "SYSOP   .BAK"})
+		EXPECT_EQ(r.out.find(host), std::string::npos) << host << r.out;
+	EXPECT_EQ(read_file(bak), "an older one");   // HERE.ZIP has no description: nothing was added
+}
+
 TEST_F(DirfeedRun, DamagedOrUnusableEntryFile)
 {
 	list("new.zip fresh\n");
@@ -1137,6 +1311,190 @@ TEST_F(DirfeedRun, DamagedOrUnusableEntryFile)
 	run_result r = run();
 	EXPECT_EQ(r.out, opening + "Cannot open DATA\\UPLOADS.DIR\n");
 	EXPECT_EQ(r.status, 1);
+}
+
+// Every listed file is added or counted with its reason: one that is
+// there but cannot be read keeps the host's line for a file that will not
+// open, and standard error says why; a line without a description says
+// nothing on standard output, but is counted as what its file is.
+TEST_F(DirfeedRun, EveryListedFileIsCountedWithItsReason)
+{
+	const std::string denied = std::strerror(EACCES), folder = std::strerror(EISDIR);
+	struct {
+		const char *what, *line;
+		const char *kind;   // the listed file: "file", "none", "old" (an entry), "locked" (mode 0), "folder"
+		std::string out, err;
+		int added, already, not_found, unreadable, bare;
+	} cases[] = {
+		{"described", "there.zip A tool\n", "file", "THERE   .ZIP:    1k :A tool\n", "", 1, 0, 0, 0, 0},
+		{"bare, there", "there.zip\n", "file", "", "", 0, 0, 0, 0, 1},
+		{"bare, padded 8.3 name (auto)", "THERE   .ZIP \n", "file", "", "", 0, 0, 0, 0, 1},
+		{"bare, gone", "there.zip\n", "none", "", "", 0, 0, 1, 0, 0},
+		{"bare, an entry", "there.zip\n", "old", "", "", 0, 1, 0, 0, 0},
+		{"described, a folder", "there.zip A tool\n", "folder", "THERE   .ZIP: A tool\n",
+	         "dirfeed: FILES\\THERE.ZIP: " + folder + "\n", 0, 0, 0, 1, 0},
+		{"bare, a folder", "there.zip\n", "folder", "", "dirfeed: FILES\\THERE.ZIP: " + folder + "\n", 0, 0, 0,
+	         1, 0},
+		{"described, may not be read", "there.zip A tool\n", "locked", "THERE   .ZIP: A tool\n",
+	         "dirfeed: FILES\\THERE.ZIP: " + denied + "\n", 0, 0, 0, 1, 0},
+		{"bare, may not be read", "there.zip\n", "locked", "", "dirfeed: FILES\\THERE.ZIP: " + denied + "\n", 0,
+	         0, 0, 1, 0},
+	};
+	for (const auto &c : cases) {
+		run_opts o;
+		if (c.kind == std::string("locked")) {
+			if (!can_drop_privileges())
+				continue;
+			o.as_nobody = true;
+		}
+		fs::remove_all(t / "bbs/FILES/THERE.ZIP");
+		std::remove(dirpath().c_str());
+		list(c.line);
+		std::string kind = c.kind;
+		if (kind == "file" || kind == "old" || kind == "locked")
+			file("THERE.ZIP");
+		if (kind == "locked")
+			fs::permissions(t / "bbs/FILES/THERE.ZIP", fs::perms::none);
+		if (kind == "folder")
+			make_folder(t / "bbs/FILES/THERE.ZIP");
+		if (kind == "old")
+			put_file(dirpath(), dir_file({make_upload("THERE   .ZIP", "there before", 10, 1, "01/01/93")}));
+		if (o.as_nobody)
+			fs::permissions(t / "bbs/DATA", fs::perms::all);
+		run_result r = run({"1", std::string(c.what).ends_with("(auto)") ? "auto" : "0"}, o);
+		EXPECT_EQ(r.status, 0) << c.what;
+		EXPECT_EQ(r.out, opening + c.out) << c.what;
+		std::string more = c.unreadable ? ", " + std::to_string(c.unreadable) + " unreadable" : "";
+		std::string count = "dirfeed: " + std::to_string(c.added) + " added, " + std::to_string(c.already) +
+		                    " already in the directory, " + std::to_string(c.not_found) + " not found" + more +
+		                    ", " + std::to_string(c.bare) + " without a description\n";
+		EXPECT_EQ(r.err, c.err + count + (c.bare ? diz_hint : "")) << c.what;
+	}
+}
+
+// Under --scan, a file of the folder that cannot be read gets only its
+// reason; the list is never offered, whatever the letter case of its name.
+TEST_F(DirfeedRun, ScanOfUnreadableFilesAndOfTheList)
+{
+	list("");
+	put_file(t / "bbs/FILES/files.bbs", "another list\n");
+	put_file(t / "bbs/FILES/Files.Bbs", "and another\n");
+	file("NEW.ZIP");
+	run_result r = run({"--scan", "1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening + "NEW     .ZIP:    1k :\nNEW     .ZIP: no description, not added.\n");
+	EXPECT_EQ(r.err, counted(0, 0, 0, 1));
+
+	SKIP_WITHOUT(drop_privileges);
+	std::remove(dirpath().c_str());
+	fs::permissions(t / "bbs/FILES/NEW.ZIP", fs::perms::none);
+	fs::permissions(t / "bbs/DATA", fs::perms::all);
+	run_opts nobody;
+	nobody.as_nobody = true;
+	r = run({"--scan", "1", "0"}, nobody);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, opening);
+	EXPECT_EQ(r.err, "dirfeed: FILES\\NEW.ZIP: " + std::string(std::strerror(EACCES)) + "\n" +
+	                         "dirfeed: 0 added, 0 already in the directory, 0 not found, 1 unreadable, 0 "
+	                         "without a description\n");
+}
+
+// A folder that may be entered but not read ends the import at the first
+// file looked for, with its reason and status 1; one that may not be
+// entered makes the list's failure say so.
+TEST_F(DirfeedRun, AFolderThatCannotBeLookedInto)
+{
+	SKIP_WITHOUT(drop_privileges);
+	run_opts nobody;
+	nobody.as_nobody = true;
+	fs::permissions(t / "bbs/DATA", fs::perms::all);
+	list("first.zip The first\nlast.zip Never reached\n");
+	file("FIRST.ZIP");
+	file("LAST.ZIP");
+	fs::permissions(t / "bbs/FILES", fs::perms(0711));
+	run_result r = run({"1", "0"}, nobody);
+	fs::permissions(t / "bbs/FILES", fs::perms(0755));
+	const std::string denied = std::strerror(EACCES);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, opening);
+	EXPECT_EQ(r.err, "dirfeed: FILES\\: " + denied + "\n" + counted(0, 0, 0, 0));
+	EXPECT_EQ(names(), std::vector<std::string>{});
+
+	fs::permissions(t / "bbs/FILES", fs::perms(0700));
+	r = run({"1", "0"}, nobody);
+	fs::permissions(t / "bbs/FILES", fs::perms(0755));
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, opening + "FILES\\FILES.BBS not found!\n\n");
+	EXPECT_EQ(r.err, "dirfeed: FILES\\FILES.BBS: " + denied + "\n");
+}
+
+// An interrupt ends a list that never ends a line (/dev/zero), and one
+// that is a pipe still waiting for its writer, with the outcome of an
+// interrupted import.
+TEST_F(DirfeedRun, InterruptsAListThatNeverEndsOrNeverComes)
+{
+	SKIP_WITHOUT(interrupt);
+	file("A.ZIP");
+	for (const char *kind : {"/dev/zero", "fifo"}) {
+		std::string listpath = t / "bbs/FILES/FILES.BBS";
+		std::remove(listpath.c_str());
+		if (kind == std::string("fifo"))
+			ASSERT_TRUE(make_fifo(listpath));
+		else
+			fs::create_symlink(kind, listpath);
+		run_opts o;
+		o.kill_signal = SIGINT;
+		o.kill_after_us = 300000;
+		run_result r = run({"1", "0"}, o);
+		EXPECT_EQ(r.status, 1) << kind;
+		EXPECT_EQ(r.out, opening + "Interrupted: 0 entries added.\n") << kind;
+		EXPECT_EQ(r.err, counted(0, 0, 0, 0)) << kind;
+	}
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
+// Under a limit of its address space: a list larger than the limit is read
+// in the memory a small one takes; what does not fit in memory (a DIRS.DAT
+// larger than the limit) is a failure with a message, not an abort.
+TEST_F(DirfeedRun, BoundedMemoryAndNoAbort)
+{
+#ifdef UNDER_ASAN
+	GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+#ifdef _WIN32
+	GTEST_SKIP() << "no ulimit";
+#endif
+	const long limit_kb = 96 * 1024;
+	auto limited = [&](const std::vector<std::string> &args) {
+		std::vector<std::string> a = {"-c", "ulimit -v " + std::to_string(limit_kb) + " && exec \"$0\" \"$@\"",
+		                              DIRFEED_EXE};
+		a.insert(a.end(), args.begin(), args.end());
+		return run_prog("/bin/sh", a, t / "bbs");
+	};
+	file("A.ZIP");
+	std::string text = "a.zip The one file\n";
+	const std::string comment = "   " + std::string(96, 'c') + "\n";
+	while (text.size() < 160u * 1024 * 1024)
+		text += comment;
+	list(text);
+	text.clear();
+	text.shrink_to_fit();
+	run_result r = limited({"1", "0"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, opening + "A       .ZIP:    1k :The one file\n");
+	EXPECT_EQ(r.err, counted(1, 0, 0, 0));
+
+	fs::resize_file(t / "bbs/DATA/DIRS.DAT", 512ull * 1024 * 1024);
+	r = limited({"1", "0"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "dirfeed: out of memory\n");
 }
 
 TEST_F(DirfeedRun, ReadOnlyEntryFileCannotBeOpened)
@@ -1719,10 +2077,30 @@ TEST_F(DirfeedFault, WalkOverEveryCall)
 			}
 			std::string name = failed.substr(failed.find(' ') + 1);   // "op path"
 			name = name.substr(0, name.find_first_of("\r\n"));
-			// A listed file that cannot be measured, or whose folder cannot be
-			// opened or listed, is passed over as a missing one.
-			bool passed_over = failed.starts_with("stat ") || name.ends_with("/");
-			EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
+			// The .BAK's link that fails is made up for by a copy.
+			std::string bak = t / "bbs/DATA/UPLOADS.BAK";
+			bool backup = name.find("UPLOADS.BAK") != std::string::npos;
+			EXPECT_TRUE(!file_exists(bak) || read_file(bak) == dir_file(old)) << what;
+			std::remove(bak.c_str());
+			if (backup && r.status == 0) {
+				EXPECT_EQ(timeless(dir()), timeless(full)) << what;
+				continue;
+			}
+			// A listed file that cannot be measured is counted as unreadable
+			// and the import goes on. A failed look into the folder ends it
+			// with status 1 and the folder's reason, the entries before it
+			// kept; a listing that fails in the seam looks like an empty one
+			// (the files are not found) unless the second look fails too.
+			bool in_folder = name.ends_with("/");
+			bool passed_over = failed.starts_with("stat ") || in_folder;
+			if (in_folder && (failed.starts_with("open ") || r.status != 0)) {
+				EXPECT_EQ(r.status, 1) << what;
+				EXPECT_NE(r.err.find("dirfeed: FILES\\: " + std::string(std::strerror(EIO))),
+				          std::string::npos)
+					<< what << r.err;
+			} else {
+				EXPECT_EQ(r.status, passed_over ? 0 : 1) << what;
+			}
 			name = name.substr(name.find_last_of("/\\") + 1);
 			name = name.substr(0, name.find(".$$$"));
 			EXPECT_TRUE(passed_over || r.out.find(name) != std::string::npos) << what << r.out;

@@ -6,6 +6,7 @@
 #include "hostsignal.h"
 #include "iofault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -24,150 +25,262 @@ static int raw_length(const char *raw, int room)
 	return len;
 }
 
-// Under utf8: the bytes got that fgets read, after those carried, in
-// CP437 into out. A part that ends in an ASCII byte (a line feed) or the
-// end of the list converts whole, as a character cannot go on past either;
-// otherwise the bytes of a character not yet complete are carried.
-static void convert(dos_text &t, const char *raw, int got, bool last, std::string &out)
+// Whether the text is read through pending: converted into CP437, or
+// with its carriage returns as line ends.
+static bool converted(const dos_text &t)
 {
-	out.clear();
-	t.carry.append(raw, static_cast<std::size_t>(got));
+	return t.utf8 || t.utf16 || t.cr_ends;
+}
+
+// The bytes got that the last read gave, after those carried, in CP437 at
+// the end of pending. UTF-8 that ends in an ASCII byte (a line feed), and
+// any text at the end of the list (last), converts whole, as a character
+// cannot go on past either; otherwise the bytes of a character not yet
+// complete are carried. Only the list's first bytes can be its byte-order
+// mark: a read gives at least 3 of them unless the line or the list is
+// shorter.
+static void convert(dos_text &t, const char *raw, std::size_t got, bool last)
+{
+	t.carry.append(raw, got);
 	std::string_view text = t.carry;
-	if (!t.begun) {
-		// Only the list's first bytes can be its byte-order mark; fgets gives
-		// at least 3 of them unless the line or the list is shorter.
-		t.begun = true;
-		if (utf8_bom(text))
+	bool first = !t.begun;
+	t.begun = true;
+	std::size_t used;
+	if (t.utf16) {
+		if (first && text.size() >= 2 && (text.substr(0, 2) == "\xff\xfe" || text.substr(0, 2) == "\xfe\xff"))
+			text.remove_prefix(2);
+		used = cp437_from_utf16_part(text, t.big_endian, last, t.pending);
+	} else if (t.utf8) {
+		if (first && utf8_bom(text))
 			text.remove_prefix(3);
+		last = last || (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80);
+		used = cp437_from_utf8_part(text, last, t.pending);
+	} else {
+		t.pending.append(text);
+		used = text.size();
 	}
-	last = last || (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80);
-	std::size_t used = cp437_from_utf8_part(text, last, out);
 	t.carry.erase(0, t.carry.size() - (text.size() - used));
+}
+
+// Fills pending with the next part of the text; false at the end of the
+// list or when a read fails.
+static bool refill(dos_text &t)
+{
+	char raw[4096];
+	t.pending.clear();
+	t.at = 0;
+	while (t.pending.empty()) {
+		std::memset(raw, 1, sizeof raw);
+		bool got = std::fgets(raw, sizeof raw, t.f) != nullptr;
+		if (!got && (std::ferror(t.f) || t.carry.empty()))
+			return false;
+		convert(t, raw, got ? static_cast<std::size_t>(raw_length(raw, sizeof raw - 1)) : 0, !got);
+	}
+	if (t.cr_ends)
+		std::replace(t.pending.begin(), t.pending.end(), '\r', '\n');
+	return true;
+}
+
+// The next bytes of the text in CP437, at most room of them and none after
+// a line feed, at p (in raw, which holds room + 1 bytes, or in pending);
+// false at the end of the list or when a read fails.
+static bool next_bytes(dos_text &t, char *raw, int room, const char *&p, std::size_t &count)
+{
+	if (!converted(t)) {
+		std::memset(raw, 1, static_cast<std::size_t>(room) + 1);
+		if (!std::fgets(raw, room + 1, t.f))
+			return false;
+		p = raw;
+		count = static_cast<std::size_t>(raw_length(raw, room));
+		return true;
+	}
+	if (t.at == t.pending.size() && !refill(t))
+		return false;
+	p = t.pending.data() + t.at;
+	std::size_t most = std::min(t.pending.size() - t.at, static_cast<std::size_t>(room));
+	const void *lf = std::memchr(p, '\n', most);
+	count = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - p) + 1 : most;
+	t.at += count;
+	return true;
+}
+
+// Ctrl-Z ends the text: it is put back (the rest of the count bytes just
+// taken, from it on), so that every later read ends there too. From a
+// stream, only the Ctrl-Z goes back: what the read took after it is never
+// read.
+static void keep_ctrl_z(dos_text &t, std::size_t rest)
+{
+	if (converted(t))
+		t.at -= rest;
+	else
+		std::ungetc(0x1A, t.f);
+}
+
+// Passes over the rest of a line: up to its line feed, or up to a Ctrl-Z,
+// which stays for the next read. False when a read fails, or when an
+// interrupt comes (errno EINTR): a line that never ends (/dev/zero) is
+// read until then.
+static bool skip_line(dos_text &t)
+{
+	char raw[4096];
+	for (;;) {
+		if (interrupted()) {
+			errno = EINTR;
+			return false;
+		}
+		const char *p;
+		std::size_t count;
+		if (!next_bytes(t, raw, static_cast<int>(sizeof raw) - 1, p, count))
+			return !std::ferror(t.f);
+		if (const void *z = std::memchr(p, 0x1A, count)) {
+			keep_ctrl_z(t, count - static_cast<std::size_t>(static_cast<const char *>(z) - p));
+			return true;
+		}
+		if (count > 0 && p[count - 1] == '\n')
+			return true;
+	}
 }
 
 int read_piece(dos_text &t, char *buf)
 {
-	std::FILE *f = t.f;
 	buf[0] = 0;
-	if (io_fault(io_op::read, f))
+	if (io_fault(io_op::read, t.f))
 		return -1;
 	// The bytes come a line (or what is left of the piece) at a time, as
 	// fgets reads them, not a getc each: that was a third of the program's
 	// own work in a long import.
 	int n = 0;
-	bool ended = false, line_done = false;
+	bool ended = false;
 	char raw[list_piece + 1];
-	std::string conv;
 	while (n < list_piece && !ended) {
-		int room = list_piece - n;
-		std::memset(raw, 1, sizeof raw);
-		const char *p = raw;
-		std::size_t count = 0;
-		bool at_end = false;   // the list ended within a character
-		if (std::fgets(raw, room + 1, f))
-			count = static_cast<std::size_t>(raw_length(raw, room));
-		else if (t.utf8 && !t.carry.empty() && !std::ferror(f))
-			at_end = true;
-		else
+		const char *p;
+		std::size_t count;
+		if (!next_bytes(t, raw, list_piece - n, p, count))
 			break;
-		if (t.utf8) {
-			convert(t, raw, static_cast<int>(count), at_end, conv);
-			p = conv.data();
-			count = conv.size();
-		}
-		std::size_t i = 0;
-		for (; i < count && n < list_piece && !ended; i++) {
+		for (std::size_t i = 0; i < count && !ended; i++) {
 			char c = p[i];
 			if (c == '\r')
 				continue;
 			if (c == 0x1A) {
-				// Ctrl-Z ends the text; put back in the stream so that
-				// every later read ends there too (what fgets took after
-				// it is never read).
-				std::ungetc(c, f);
-				t.carry.clear();
+				keep_ctrl_z(t, count - i);
 				ended = true;
 				break;
 			}
 			buf[n++] = c;
 			ended = c == '\n';
 		}
-		// UTF-8 read into CP437 may give more characters than the piece has
-		// room for: they are the start of the rest of the line.
-		for (; i < count && !ended && !line_done; i++) {
-			if (p[i] == 0x1A) {
-				std::ungetc(0x1A, f);
-				ended = true;
-			}
-			line_done = p[i] == '\n';
-		}
-		if (at_end)
-			break;
 	}
 	buf[n] = 0;
-	if (n == list_piece && buf[n - 1] != '\n' && !ended && !line_done) {
-		// The host's line is no longer than this: the rest of a longer
-		// one would read as a line of its own, a name made up of words.
-		// Ctrl-Z and the line feed are the same bytes in UTF-8.
-		t.carry.clear();
-		int c;
-		while ((c = std::getc(f)) != EOF && c != '\n') {
-			if (c == 0x1A) {
-				std::ungetc(c, f);
-				break;
-			}
-		}
-	}
-	if (std::ferror(f))
+	// The host's line is no longer than this: the rest of a longer one
+	// would read as a line of its own, a name made up of words.
+	if (n == list_piece && buf[n - 1] != '\n' && !ended && !skip_line(t))
+		return -1;
+	if (std::ferror(t.f))
 		return -1;
 	return n > 0 ? 1 : 0;
 }
 
 int read_piece(std::FILE *f, char *buf)
 {
-	dos_text t{f, false, false, {}};
+	dos_text t{};
+	t.f = f;
 	return read_piece(t, buf);
 }
 
-bool list_first_pass(std::FILE *f, bool &bom, bool &utf8)
+// The first pass over the text of a list in 8-bit bytes (UTF-8 or CP437),
+// a part at a time: the counts and what its bytes tell, up to a Ctrl-Z.
+struct byte_look {
+	long cr, lf;               // carriage returns and line feeds so far
+	long bad_cr, bad_lf;       // the same before the first byte no part of UTF-8, once there is one
+	bool bad, wide, stopped;   // such a byte was seen; a character outside ASCII; Ctrl-Z
+	std::string part;          // the bytes of a character not yet complete
+};
+
+static void look_at_bytes(byte_look &k, std::string_view b, bool last)
 {
-	bom = utf8 = false;
-	bool valid = true, wide = false, stopped = false;
-	std::string head;   // the first bytes, for the byte-order mark
-	std::string part;   // the bytes of a character not yet complete, then a block
+	std::size_t z = b.find('\x1A');
+	k.stopped = z != std::string_view::npos;
+	k.part.append(b.substr(0, z));
+	std::string_view text = k.part;
+	std::size_t i = 0;
+	while (i < text.size() && (last || k.stopped || text.size() - i >= 4)) {
+		char32_t c;
+		std::size_t n = utf8_decode(text.substr(i), c);
+		if (n == 0 && !k.bad) {
+			k.bad = true;
+			k.bad_cr = k.cr;
+			k.bad_lf = k.lf;
+		}
+		k.wide = k.wide || n > 1;
+		k.cr += text[i] == '\r';
+		k.lf += text[i] == '\n';
+		i += n == 0 ? 1 : n;
+	}
+	k.part.erase(0, i);
+}
+
+// The same for UTF-16: only its line ends count.
+struct unit_look {
+	long cr, lf;
+	bool stopped;
+	std::string odd;   // the first byte of a unit not yet complete
+};
+
+static void look_at_units(unit_look &k, std::string_view b, bool big_endian)
+{
+	k.odd.append(b);
+	std::size_t i = 0;
+	for (; !k.stopped && i + 2 <= k.odd.size(); i += 2) {
+		unsigned hi = static_cast<unsigned char>(k.odd[i + (big_endian ? 0 : 1)]);
+		unsigned lo = static_cast<unsigned char>(k.odd[i + (big_endian ? 1 : 0)]);
+		unsigned u = hi << 8 | lo;
+		k.stopped = u == 0x1A;
+		k.cr += u == '\r';
+		k.lf += u == '\n';
+	}
+	k.odd.erase(0, k.stopped ? k.odd.size() : i);
+}
+
+bool list_first_pass(std::FILE *f, list_look &look)
+{
+	look = list_look{};
+	byte_look bytes{};
+	unit_look units{};
+	bool first = true;
 	char buf[65536];
 	long got;
+	// A regular file's first read gives its first block whole, the
+	// byte-order mark in it.
 	while ((got = read_some(f, buf, sizeof buf)) > 0) {
-		std::string_view b(buf, static_cast<std::size_t>(got));
-		if (head.size() < 3)
-			head.append(b.substr(0, 3 - head.size()));
-		if (stopped || !valid)
-			continue;
-		// The text that counts ends at its first Ctrl-Z.
-		std::size_t z = b.find('\x1A');
-		stopped = z != std::string_view::npos;
-		part.append(b.substr(0, z));
-		std::size_t i = 0;
-		while (valid && i < part.size() && (stopped || part.size() - i >= 4)) {
-			char32_t c;
-			std::size_t n = utf8_decode(std::string_view(part).substr(i), c);
-			valid = n != 0;
-			wide = wide || n > 1;
-			i += n;
+		if (interrupted()) {
+			errno = EINTR;
+			return false;
 		}
-		part.erase(0, i);
+		std::string_view b(buf, static_cast<std::size_t>(got));
+		if (first) {
+			first = false;
+			look.bom = utf8_bom(b);
+			if (b.substr(0, 2) == "\xff\xfe" || b.substr(0, 2) == "\xfe\xff") {
+				look.utf16 = b[0] == '\xff' ? 1 : 2;
+				b.remove_prefix(2);
+			}
+		}
+		if (look.utf16)
+			look_at_units(units, b, look.utf16 == 2);
+		else if (!bytes.stopped)
+			look_at_bytes(bytes, b, false);
 	}
 	if (got < 0)
 		return false;
-	for (std::size_t i = 0; valid && i < part.size();) {
-		char32_t c;
-		std::size_t n = utf8_decode(std::string_view(part).substr(i), c);
-		valid = n != 0;
-		wide = wide || n > 1;
-		i += n;
+	if (look.utf16) {
+		look.cr_ends = units.cr > 0 && units.lf == 0;
+		return seek_to(f, 0);
 	}
-	bom = utf8_bom(head);
-	utf8 = valid && wide;
+	look_at_bytes(bytes, "", true);
+	look.cr_ends = bytes.cr > 0 && bytes.lf == 0;
+	look.utf8 = !bytes.bad && bytes.wide;
+	look.partly_utf8 = bytes.bad && bytes.wide;
+	look.bad_line = 1 + (look.cr_ends ? bytes.bad_cr : bytes.bad_lf);
 	return seek_to(f, 0);
 }
 

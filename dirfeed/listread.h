@@ -17,28 +17,45 @@ enum {
 
 // A list read under the DOS text rules: as its bytes are (CP437), or, with
 // utf8, as UTF-8 text read into CP437 (cp437_from_utf8 of the whole list,
-// its byte-order mark dropped, converted a line at a time).
+// its byte-order mark dropped, converted a line at a time); with utf16, as
+// UTF-16 (big_endian or not) read into CP437 the same way; with cr_ends,
+// each carriage return taken as a line feed.
 struct dos_text {
 	std::FILE *f;
 	bool utf8;
 	bool begun;          // the list's first bytes have been read
-	std::string carry;   // under utf8: the bytes read of a character not yet complete
+	std::string carry;   // the bytes read of a character not yet complete
+	bool utf16, big_endian, cr_ends;
+	std::string pending;   // converted text not yet taken, from at on
+	std::size_t at;
 };
 
 // One piece of the list read under the DOS text rules into buf (at least
 // list_piece + 1 bytes): carriage returns dropped, Ctrl-Z ends the file, at
 // most list_piece characters, the line feed kept; the rest of a longer
-// line is passed over. 1 for a piece, 0 at the end of the list, -1 when a
-// read fails (a signal that breaks off a waiting read included).
+// line is passed over (an interrupt breaks that off). 1 for a piece, 0 at
+// the end of the list, -1 when a read fails (a signal that breaks off a
+// waiting read included) or an interrupt ends a line that never ends.
 int read_piece(dos_text &t, char *buf);
 // The same over a list read as its bytes are.
 int read_piece(std::FILE *f, char *buf);
 
-// Reads the list f, a regular file, once through in bounded memory: bom
-// when it begins with the UTF-8 byte-order mark, utf8 when its bytes up to
-// its first Ctrl-Z are UTF-8 text (cp437.h's utf8_text). Then back at its
-// start. False, with errno the reason, when a read fails.
-bool list_first_pass(std::FILE *f, bool &bom, bool &utf8);
+// What the bytes of a list tell of its text, up to its first Ctrl-Z.
+struct list_look {
+	bool bom;           // it begins with the UTF-8 byte-order mark
+	bool utf8;          // it is UTF-8 text (cp437.h's utf8_text)
+	bool partly_utf8;   // it holds UTF-8 characters outside ASCII, and bytes that are no
+	                    // part of one: bad_line is the line of the first such byte
+	long bad_line;
+	int utf16;      // 1 or 2 when it begins with UTF-16's byte-order mark, little-endian or
+	                // big-endian; else 0
+	bool cr_ends;   // it holds carriage returns and not one line feed
+};
+
+// Reads the list f, a regular file, once through in bounded memory, into
+// look. Then back at its start. False, with errno the reason, when a read
+// fails or an interrupt comes.
+bool list_first_pass(std::FILE *f, list_look &look);
 
 // Cuts a piece into the file name and the description under the word rules
 // of the format; false when the line is to be skipped without a message.

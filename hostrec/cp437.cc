@@ -123,6 +123,18 @@ bool utf8_text(std::string_view text)
 	return wide;
 }
 
+// The CP437 byte of a character: ASCII as itself, CP437's upper half as
+// its byte, every other character as "?".
+static void put_cp437(char32_t c, std::string &out)
+{
+	if (c < 0x80) {
+		out += static_cast<char>(c);
+		return;
+	}
+	unsigned char b = cp437_byte(c);
+	out += b ? static_cast<char>(b) : '?';
+}
+
 std::size_t cp437_from_utf8_part(std::string_view text, bool last, std::string &out)
 {
 	std::size_t i = 0;
@@ -134,13 +146,36 @@ std::size_t cp437_from_utf8_part(std::string_view text, bool last, std::string &
 			i++;
 			continue;
 		}
-		if (c < 0x80) {
-			out += static_cast<char>(c);
-		} else {
-			unsigned char b = cp437_byte(c);
-			out += b ? static_cast<char>(b) : '?';
-		}
+		put_cp437(c, out);
 		i += n;
+	}
+	return i;
+}
+
+std::size_t cp437_from_utf16_part(std::string_view text, bool big_endian, bool last, std::string &out)
+{
+	auto unit = [&](std::size_t at) {
+		auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[k])); };
+		return big_endian ? b(at) << 8 | b(at + 1) : b(at + 1) << 8 | b(at);
+	};
+	std::size_t i = 0;
+	while (i + 2 <= text.size()) {
+		char32_t u = unit(i);
+		if (u >= 0xD800 && u <= 0xDBFF) {
+			// A pair stands for a character beyond CP437's reach whatever it is.
+			if (i + 4 > text.size() && !last)
+				break;
+			bool pair = i + 4 <= text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF;
+			out += '?';
+			i += pair ? 4 : 2;
+			continue;
+		}
+		put_cp437(u >= 0xDC00 && u <= 0xDFFF ? 0xFFFD : u, out);
+		i += 2;
+	}
+	if (last && i < text.size()) {
+		out += '?';   // half a unit at the end
+		i = text.size();
 	}
 	return i;
 }

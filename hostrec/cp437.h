@@ -74,4 +74,11 @@ std::string cp437_from_utf8(std::string_view text);
 // taken. What is left (at most 3 bytes) goes before the next part.
 std::size_t cp437_from_utf8_part(std::string_view text, bool last, std::string &out);
 
+// The same for UTF-16 text in parts, little-endian or big-endian, its
+// byte-order mark left to the caller: every character as cp437_from_utf8
+// takes it, a unit that is no part of a valid pair as "?", half a unit at
+// the end (with last) as "?". What is left (at most 3 bytes) goes before
+// the next part.
+std::size_t cp437_from_utf16_part(std::string_view text, bool big_endian, bool last, std::string &out);
+
 #endif

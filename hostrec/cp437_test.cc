@@ -107,4 +107,17 @@ TEST(Cp437, WhatLooksLikeUtf8)
 	EXPECT_FALSE(utf8_bom(" \xef\xbb\xbf"));
 }
 
+// Every CP437 byte goes to UTF-8 and back as itself.
+TEST(Cp437, ToUtf8AndBack)
+{
+	std::string all;
+	for (int c = 1; c < 256; c++)
+		all += static_cast<char>(c);
+	std::string utf8 = utf8_from_cp437(all);
+	EXPECT_TRUE(utf8_text(utf8.substr(0, utf8.find('\x1a')) + utf8.substr(utf8.find('\x1a') + 1)));
+	EXPECT_EQ(cp437_from_utf8(utf8), all);
+	EXPECT_EQ(utf8_from_cp437("TELEN\x8eT.ZIP"), "TELEN\xc3\x84T.ZIP");
+	EXPECT_EQ(utf8_from_cp437("\xc9\xcd\xbb"), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
+}
+
 }   // namespace

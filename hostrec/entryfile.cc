@@ -1,6 +1,7 @@
 #include "entryfile.h"
 
 #include "console.h"
+#include "cp437.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostfs.h"
@@ -65,6 +66,13 @@ void align(char *s)
 	s[aligned_len] = 0;
 }
 
+std::string upcase(std::string s)
+{
+	for (char &c : s)
+		c = upcase(c);
+	return s;
+}
+
 std::string aligned_name(const std::string &fn)
 {
 	// align reads up to the name's first NUL, as the host's string does.
@@ -80,6 +88,17 @@ int compare(const char *s1, const char *s2)
 		if (s1[i] != s2[i] && s1[i] != '?' && s2[i] != '?')
 			return 0;
 	return 1;
+}
+
+std::string cp437_name(const std::string &name)
+{
+	if (!utf8_text(name))
+		return name;
+	std::string out = cp437_from_utf8(name);
+	// A character that CP437 lacks comes out as "?": such a name has no
+	// CP437 form.
+	auto marks = [](const std::string &t) { return std::count(t.begin(), t.end(), '?'); };
+	return marks(out) == marks(name) ? out : name;
 }
 
 std::string plain_name(const char *aligned)
@@ -340,6 +359,10 @@ static bool write_entries(entry_file &ef, int &err)
 	std::size_t body = static_cast<std::size_t>(ef.oldf) * uploadsrec_len;
 	std::size_t rest = ef.keep_rest ? ef.bytes.size() - uploadsrec_len - body : 0;
 	std::size_t covered = std::min(rest, ef.added.size() * uploadsrec_len);
+	// The new entries, newest first, go out in writes of up to 64 KB; the
+	// memory for them is had before the new file is there.
+	std::vector<uploadsrec> chunk;
+	chunk.reserve(std::min<std::size_t>(ef.added.size(), 65536 / sizeof(uploadsrec)));
 	std::string tmp;
 	std::FILE *f = safe_create(ef.path, tmp);
 	if (!f) {
@@ -347,9 +370,6 @@ static bool write_entries(entry_file &ef, int &err)
 		return false;
 	}
 	bool ok = write_all(f, &h, sizeof h);
-	// The new entries, newest first, go out in writes of up to 64 KB.
-	std::vector<uploadsrec> chunk;
-	chunk.reserve(std::min<std::size_t>(ef.added.size(), 65536 / sizeof(uploadsrec)));
 	for (std::size_t i = ef.added.size(); ok && i-- > 0;) {
 		chunk.push_back(ef.added[i]);
 		if (chunk.size() == chunk.capacity() || i == 0) {
@@ -555,13 +575,6 @@ std::string entry_backup_name(const entry_file &ef)
 	return bak_of(ef.name);
 }
 
-static std::string upper(std::string s)
-{
-	for (char &c : s)
-		c = upcase(c);
-	return s;
-}
-
 // The names of the folder that are bak in another letter case, not bak
 // itself.
 static std::vector<std::string> other_spellings(const std::string &bak)
@@ -569,7 +582,7 @@ static std::vector<std::string> other_spellings(const std::string &bak)
 	std::string folder = folder_part(bak), base = bak.substr(folder.size());
 	std::vector<std::string> out;
 	for (const std::string &n : host_list(folder))
-		if (n != base && upper(n) == upper(base))
+		if (n != base && upcase(n) == upcase(base))
 			out.push_back(folder + n);
 	return out;
 }
@@ -578,6 +591,7 @@ static std::vector<std::string> other_spellings(const std::string &bak)
 // replacing one there in one rename.
 static bool copy_durably(const std::string &from, const std::string &to)
 {
+	std::vector<char> buf(65536);
 	file_ptr in(file_open(from, "rb"));
 	if (!in)
 		return false;
@@ -585,7 +599,6 @@ static bool copy_durably(const std::string &from, const std::string &to)
 	std::FILE *out = safe_create(to, tmp);
 	if (!out)
 		return false;
-	std::vector<char> buf(65536);
 	long got;
 	bool ok = true;
 	while (ok && (got = read_some(in.get(), buf.data(), buf.size())) > 0)
@@ -647,8 +660,18 @@ void folder_use(entry_folder &ff, const std::string &folder)
 	if (folder.empty() || !ff.disk.empty())
 		ff.dir = folder_open(ff.disk);
 	if (!ff.dir)
-		ff.err = ff.disk.empty() && !folder.empty() ? ENOENT : errno;
+		ff.err = ff.disk.empty() && !folder.empty() ? path_trouble(folder) : errno;
+	ff.failed = ff.dir || ff.err == ENOENT ? 0 : ff.err;
 	ff.looked = true;
+}
+
+// A file that would not be measured and that a second look finds readable
+// failed for a passing reason of the system's: an I/O error.
+static long long unreadable(int &err)
+{
+	if (err == 0)
+		err = EIO;
+	return -1;
 }
 
 // The listing is read only once a name is not found as spelled, since a
@@ -672,19 +695,43 @@ long long folder_find(entry_folder &ff, const std::string &dirtext, const char *
 	}
 	if (!ff.listing_read) {
 		long long len = readable_length(ff.dir.get(), base);
-		if (len >= 0) {
-			disk = ff.disk + base;
+		disk = ff.disk + base;
+		if (len >= 0)
 			return len;
-		}
+		// Not there as spelled, or there but not to be read.
+		err = file_unreadable(disk);
+		if (err != ENOENT)
+			return unreadable(err);
 		ff.listing = host_index(ff.disk);
 		ff.listing_read = true;
+		// A listing with no name may be a folder that could not be listed.
+		if (ff.listing.names.empty() && (ff.failed = folder_unlistable(ff.disk)) != 0) {
+			err = ff.failed;
+			return -1;
+		}
 	}
 	std::string pick = host_pick(ff.listing, base);
+	if (pick.empty()) {
+		std::string utf8 = utf8_from_cp437(base);
+		if (utf8 != base)
+			pick = host_pick(ff.listing, utf8);
+	}
 	disk = ff.disk + pick;
-	if (pick.empty())
+	if (pick.empty()) {
+		err = ENOENT;
 		return -1;
+	}
 	long long len = readable_length(ff.dir.get(), pick);
-	if (len < 0)
-		err = errno != 0 && errno != ENOENT ? errno : EINVAL;
+	if (len < 0) {
+		err = file_unreadable(disk);
+		if (err != ENOENT)
+			return unreadable(err);
+	}
 	return len;
+}
+
+bool entry_count_fits(uint32_t count, long long length)
+{
+	long long records = length / static_cast<long long>(uploadsrec_len);
+	return count <= max_dir_entries && records >= 1 && count <= records - 1;
 }

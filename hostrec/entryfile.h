@@ -48,6 +48,7 @@ static_assert(aligned_len == sizeof(uploadsrec::filename) - 1);
 
 // ASCII's a to z as A to Z; every other byte as it is.
 char upcase(char ch);
+std::string upcase(std::string s);
 
 // Rewrites s (at least aligned_len + 1 bytes) into its aligned form: "*"
 // fills the rest of its part with "?"; a name that starts with a dot or
@@ -60,6 +61,11 @@ std::string aligned_name(const std::string &fn);
 // 1 when the first aligned_len characters of s1 and s2 match, "?" matching
 // anything; else 0. Note: 1 means "the same", the reverse of strcmp.
 int compare(const char *s1, const char *s2);
+
+// A name as a folder's listing gives it, in the host's character set: a
+// UTF-8 name with characters outside ASCII, every one of them in CP437,
+// in CP437 ("CAF\xc3\x89.ZIP" is "CAF\x90.ZIP"); any other as its bytes are.
+std::string cp437_name(const std::string &name);
 
 // The file an aligned name stands for ("FOO.ZIP" for "FOO     .ZIP"); ""
 // for a name with "?" or a blank one, which stand for no one file.
@@ -132,6 +138,12 @@ bool entry_open(entry_file &ef, const std::string &datadir, const std::string &f
 // The same for the file at path (built by host_path) that the host names
 // stored: a .BAK to put back, say.
 bool entry_open_at(entry_file &ef, const std::string &stored, const std::string &path, entry_mode mode);
+
+// Whether a header's count fits an entry file of length bytes, as
+// entry_open asks of it: at most max_dir_entries, and no more entries than
+// the records after the header. For a file looked at without opening it
+// (a .BAK to put back).
+bool entry_count_fits(uint32_t count, long long length);
 
 // Entry k (1 to numf), newest first.
 const uploadsrec &entry(const entry_file &ef, int k);
@@ -216,7 +228,10 @@ bool entry_backup_possible(const entry_file &ef);
 // same way: in the folder of the directory's stored path (a prefix: what
 // follows its last separator is the start of the file's name), by its
 // spelling first, then in any letter case, through one listing of the
-// folder that is read only once a name is not found as spelled.
+// folder that is read only once a name is not found as spelled; then, for
+// a name with CP437 letters (bytes 0x80 and above), by its UTF-8 spelling
+// in any letter case (a CD-ROM copied by a system that writes names in
+// UTF-8). Letter case is folded for ASCII letters only.
 
 struct entry_folder {
 	std::string folder;     // the folder looked in, as built from the stored text ("" or ending in '/')
@@ -226,6 +241,9 @@ struct entry_folder {
 	bool looked;            // folder was looked up
 	host_listing listing;   // its entries, once listing_read
 	bool listing_read;
+	int failed;   // a look into the folder failed (it would not open, or
+	              // not be listed) for a reason other than its absence:
+	              // the reason; 0 while none has
 };
 
 // Makes folder (a path built from a stored folder text, "" or ending in a
@@ -237,7 +255,9 @@ void folder_use(entry_folder &ff, const std::string &folder);
 // text dirtext: its length, and disk its spelling on disk. -1 when there is
 // none, err ENOENT (a name that stands for no one file, or a folder that is
 // not there, too), or when it is there but cannot be examined or read (err
-// the reason; a folder, a pipe: EINVAL).
+// the reason: EACCES, EIO; EISDIR for a folder of that name, EINVAL for a
+// pipe or a device), or when the folder could not be looked into (err its
+// reason, and ff.failed set).
 long long folder_find(entry_folder &ff, const std::string &dirtext, const char *aligned, std::string &disk, int &err);
 
 #endif

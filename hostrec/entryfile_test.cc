@@ -111,6 +111,19 @@ TEST_F(EntryFile, DamagedCountIsRefused)
 // recno searches the entries newest first, those added before those the
 // file had; known agrees with it for plain names and wildcards on either
 // side.
+// The count a header may hold, for a file of so many bytes.
+TEST(EntryCount, FitsTheFile)
+{
+	const long long rec = uploadsrec_len;
+	EXPECT_TRUE(entry_count_fits(0, rec));
+	EXPECT_TRUE(entry_count_fits(2, 3 * rec + 100));
+	EXPECT_FALSE(entry_count_fits(3, 3 * rec + 100));
+	EXPECT_FALSE(entry_count_fits(0, rec - 1));
+	EXPECT_TRUE(entry_count_fits(max_dir_entries, (max_dir_entries + 1) * rec));
+	EXPECT_FALSE(entry_count_fits(max_dir_entries + 1, (max_dir_entries + 2) * rec));
+	EXPECT_FALSE(entry_count_fits(0xFFFFFFFFu, 1ll << 40));
+}
+
 TEST_F(EntryFile, NameLookup)
 {
 	put_file(path(), dir_with({a, b, up("A       .ZIP"), c, up("W?????  .ZIP")}));
@@ -347,6 +360,7 @@ TEST(EntryFolder, FindsAFileAsEveryProgramDoes)
 	make_folder(t / "files");
 	put_file(t / "files/EXACT.ZIP", "12345");
 	put_file(t / "files/lower.zip", "123");
+	put_file(t / "files/Telen\xc3\x84t.zip", "1234");
 	make_folder(t / "files/DIR.ZIP");
 	struct {
 		const char *dirtext;
@@ -362,6 +376,8 @@ TEST(EntryFolder, FindsAFileAsEveryProgramDoes)
 		{"files/", "DIR     .ZIP", -1, "", false},
 		{"nothere/", "EXACT   .ZIP", -1, "", true},
 		{"FILES/", "EXACT   .ZIP", 5, "files/EXACT.ZIP", false},
+		{"files/", "TELEN\x8eT .ZIP", 4, "files/Telen\xc3\x84t.zip", false},
+		{"files/", "TELEN\x84T .ZIP", -1, "", true},   // no case folding beyond ASCII
 	};
 	for (const auto &k : cases) {
 		entry_folder ff{};
@@ -385,4 +401,10 @@ TEST(EntryNames, AlignedAndPlain)
 	EXPECT_EQ(plain_name("F???????.ZIP"), "");
 	EXPECT_EQ(compare("FOO     .ZIP", "F???????.ZIP"), 1);
 	EXPECT_EQ(compare("FOO     .ZIP", "BAR     .ZIP"), 0);
+	// Names from the disk in the host's character set.
+	EXPECT_EQ(cp437_name("CAF\xc3\x89.ZIP"), "CAF\x90.ZIP");
+	EXPECT_EQ(cp437_name("caf\xc3\xa9?.zip"), "caf\x82?.zip");
+	EXPECT_EQ(cp437_name("\xe2\x98\xba.ZIP"), "\xe2\x98\xba.ZIP");   // no CP437 form
+	EXPECT_EQ(cp437_name("CAF\x90.ZIP"), "CAF\x90.ZIP");             // no UTF-8
+	EXPECT_EQ(cp437_name("PLAIN.ZIP"), "PLAIN.ZIP");
 }

@@ -17,6 +17,11 @@ void report_tool(const char *name)
 	console_tool(name);
 }
 
+const char *report_tool_name()
+{
+	return console_tool_name();
+}
+
 void report_messages_to_stderr(bool on)
 {
 	report.to_stderr = on;

@@ -18,10 +18,11 @@
 #define HOSTREC_PRINTF(f, a)
 #endif
 
-// Who speaks in the notes ("dirfeed: ..."); set by cmd_main for every tool
-// (console_tool_name, console.h, tells it). Also starts the reports afresh:
-// the host's messages on standard output.
+// Who speaks in the notes ("dirfeed: ..."); set by cmd_main for every tool.
+// Also starts the reports afresh: the host's messages on standard output.
+// The name is kept by the console (console_tool), which speaks too.
 void report_tool(const char *name);
+const char *report_tool_name();
 
 // From now on the host's messages go to standard error too, for a run
 // whose standard output is data; false puts them back on standard output.
