@@ -380,6 +380,9 @@ TEST_F(DirfeedMass, ListsInOtherEncodings)
 // and a listed CP437 name keeps its UTF-8 file from being scanned again.
 TEST_F(DirfeedMass, NamesInCp437AndUtf8)
 {
+	// Names on disk as bytes (UTF-8 among them), and in each letter case.
+	if (missing_feature(test_feature::posix_files))
+		GTEST_SKIP() << missing_feature(test_feature::posix_files);
 	file("TELEN\xc3\x84T.ZIP", zip_with("From the diz\r\n"), 30);
 	file("Caf\xc3\xa9.zip", zip_with("Coffee\r\n"), 20);
 	file("\xe2\x98\xba.zip", "no CP437 form", 10);

@@ -1376,6 +1376,9 @@ TEST_F(DirfeedRun, EveryListedFileIsCountedWithItsReason)
 // reason; the list is never offered, whatever the letter case of its name.
 TEST_F(DirfeedRun, ScanOfUnreadableFilesAndOfTheList)
 {
+	// Lists beside each other in each letter case.
+	if (missing_feature(test_feature::posix_files))
+		GTEST_SKIP() << missing_feature(test_feature::posix_files);
 	list("");
 	put_file(t / "bbs/FILES/files.bbs", "another list\n");
 	put_file(t / "bbs/FILES/Files.Bbs", "and another\n");

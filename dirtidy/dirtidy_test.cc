@@ -338,6 +338,7 @@ TEST_F(DirtidyRun, BackupInTheEntryFilesCase)
 	EXPECT_FALSE(file_exists(dirpath("UPLOADS.DIR")));
 }
 
+#ifndef _WIN32
 // Ctrl-C ends the run before the next directory is written: those written
 // stay written, the others are as before, and the run says how many.
 TEST_F(DirtidyRun, InterruptKeepsWhatWasWritten)
@@ -388,6 +389,7 @@ TEST_F(DirtidyRun, InterruptKeepsWhatWasWritten)
 			<< r.out;
 	}
 }
+#endif
 
 // An entry file that is a symbolic link is replaced at its target, and its
 // .BAK lies beside the target; the link stays, through an undo too.
