@@ -169,7 +169,7 @@ static void BM_read(benchmark::State &state)
 	for (auto _ : state) {
 		auto t0 = std::chrono::steady_clock::now();
 		for (const std::string &p : paths)
-			if (archive_description(p).empty())
+			if (archive_look(p).desc.empty())
 				state.SkipWithError("no description");
 		double ms = ms_since(t0);
 		auto t1 = std::chrono::steady_clock::now();
@@ -192,10 +192,10 @@ static void BM_big_archive(benchmark::State &state)
 		double big = run_timed(DIRFEED_EXE, {"--diz", "2", "0"}, root);
 		double small = run_timed(DIRFEED_EXE, {"--diz", "3", "0"}, root);
 		auto t0 = std::chrono::steady_clock::now();
-		std::string d1 = archive_description(root + "/BIG/BIG.ZIP");
+		std::string d1 = archive_look(root + "/BIG/BIG.ZIP").desc;
 		double rbig = ms_since(t0);
 		auto t1 = std::chrono::steady_clock::now();
-		std::string d2 = archive_description(root + "/SMALL/SMALL.ZIP");
+		std::string d2 = archive_look(root + "/SMALL/SMALL.ZIP").desc;
 		double rsmall = ms_since(t1);
 		if (big < 0 || small < 0 || d1.empty() || d2.empty()) {
 			state.SkipWithError("a run failed");

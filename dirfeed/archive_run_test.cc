@@ -179,6 +179,31 @@ TEST_F(DirfeedMass, DizAgainstDizFirst)
 	EXPECT_EQ(entries(), (entry_list{{"C       .ZIP", "Own words"}, {"A       .ZIP", "Alpha tool v1"}}));
 }
 
+// An archive that gives no description says why, on standard error, under
+// each option that reads archives; the count is the same as ever, and a
+// file that is no archive, or an archive without a description member,
+// says nothing.
+TEST_F(DirfeedMass, ArchivesWithoutADescriptionSayWhy)
+{
+	list("art.zip\ntext.zip\nnone.zip\nnotes.txt\nfine.zip\n");
+	file("ART.ZIP", zip_with("\xdb\xdb\xdb\r\n"));
+	file("TEXT.ZIP", "no archive at all\r\n");
+	file("NONE.ZIP", zip_with(""));
+	file("NOTES.TXT", "a text\r\n");
+	file("FINE.ZIP", zip_with("Fine tool\r\n"));
+	const std::string why = "dirfeed: FILES\\ART.ZIP: FILE_ID.DIZ holds no line of text; no description taken\n"
+				"dirfeed: FILES\\TEXT.ZIP: not an archive; no description taken\n";
+	for (const char *opt : {"--diz", "--diz-first", "--scan"}) {
+		std::remove(dirpath().c_str());
+		run_result r = run({opt, "1", "0"});
+		EXPECT_EQ(r.status, 0) << opt;
+		EXPECT_EQ(r.err, why + counted(1, 0, 0, 4)) << opt;
+		EXPECT_EQ(entries(), (entry_list{{"FINE    .ZIP", "Fine tool"}})) << opt;
+	}
+	std::remove(dirpath().c_str());
+	EXPECT_EQ(run({"1", "0"}).err.find("no description taken"), std::string::npos);
+}
+
 // --scan takes the folder's unlisted files, oldest first, so that the
 // newest ends at record 1; names the host cannot hold are said and passed
 // over at their place; dot files, sub-folders, the list and the entry file
@@ -207,7 +232,8 @@ TEST_F(DirfeedMass, ScanInModificationTimeOrder)
 	run_result r = run({"--scan", "1", "0"});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, opening + scanned);
-	EXPECT_EQ(r.err, counted(3, 1, 0, 1, ", 1 not DOS file names"));
+	const std::string oldest = "dirfeed: FILES\\OLDEST.ARJ: not an archive; no description taken\n";
+	EXPECT_EQ(r.err, oldest + counted(3, 1, 0, 1, ", 1 not DOS file names"));
 	entry_list want = added;
 	want.push_back({"THERE   .ZIP", "there before"});
 	EXPECT_EQ(entries(), want);
@@ -224,7 +250,7 @@ TEST_F(DirfeedMass, ScanInModificationTimeOrder)
 	                         "OLDEST  .ARJ: no description, not added.\n" + sized("A       .ZIP", "A.ZIP", "Ay") +
 	                         "Long name.zip: not a DOS file name, not added.\n" +
 	                         "THERE   .ZIP already in directory.\n");
-	EXPECT_EQ(r.err, counted(3, 1, 1, 1, ", 1 not DOS file names"));
+	EXPECT_EQ(r.err, oldest + counted(3, 1, 1, 1, ", 1 not DOS file names"));
 	EXPECT_EQ(entries(), (entry_list{{"A       .ZIP", "Ay"},
 	                                 {"B       .ZIP", "Bee"},
 	                                 {"NEWEST  .ZIP", "Listed first"},

@@ -640,7 +640,7 @@ bool upload_file(const char *fn, int dn, const char *desc, bool described)
 	std::string own;
 	bool blank = !described || !*desc;
 	if (feed.diz_first || (feed.diz && blank))
-		own = archive_description(disk);
+		own = archive_description(disk, field_str(feed.directories[dn].path) + plain_name(u.filename));
 	if (own.empty())
 		own = desc;
 	field_put(u.description, sizeof u.description, own.data(), own.size());

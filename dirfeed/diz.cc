@@ -1,10 +1,13 @@
 #include "diz.h"
 
+#include "console.h"
+#include "fail.h"
 #include "hostfile.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -178,6 +181,68 @@ struct archive_freer {
 };
 using archive_ptr = std::unique_ptr<archive, archive_freer>;
 
+// What a file's first bytes say it is. Only the kinds that are read
+// differently, or told apart in a note, have a name of their own.
+enum byte_kind { bytes_none, bytes_zip, bytes_arj, bytes_7z, bytes_gzip, bytes_arc, bytes_zoo, bytes_other };
+
+byte_kind kind_by_bytes(std::FILE *f, long long length)
+{
+	unsigned char s[32] = {};
+	std::size_t n = static_cast<std::size_t>(length < 32 ? length : 32);
+	if (n < 2 || !read_at(f, 0, s, n))
+		return bytes_none;
+	auto at = [&](std::size_t off, const char *sig) {
+		std::size_t len = std::strlen(sig);
+		return off + len <= n && std::memcmp(s + off, sig, len) == 0;
+	};
+	auto far = [&](long long off, const char *sig) {
+		char got[8] = {};
+		std::size_t len = std::strlen(sig);
+		return off + static_cast<long long>(len) <= length && read_at(f, off, got, len) &&
+		       std::memcmp(got, sig, len) == 0;
+	};
+	if (at(0, "PK\3\4") || at(0, "PK\5\6") || at(0, "PK\7\x08"))
+		return bytes_zip;
+	if (s[0] == 0x60 && s[1] == 0xEA)
+		return bytes_arj;
+	if (at(0, "7z\xBC\xAF\x27\x1C"))
+		return bytes_7z;
+	if (s[0] == 0x1F && s[1] == 0x8B)
+		return bytes_gzip;
+	if (at(0, "ZOO ") && s[20] == 0xDC && s[21] == 0xA7 && s[22] == 0xC4 && s[23] == 0xFD)
+		return bytes_zoo;
+	// ARC (and PAK, which writes the same headers): a Ctrl-Z, the method
+	// of the first member, then its name of at most 12 characters.
+	if (s[0] == 0x1A && s[1] >= 1 && s[1] <= 20 && n >= 15 && std::memchr(s + 2, 0, 13)) {
+		bool name = s[2] != 0;
+		for (std::size_t i = 2; i < 15 && s[i]; i++)
+			name = name && s[i] > 0x20 && s[i] < 0x7F;
+		if (name)
+			return bytes_arc;
+	}
+	bool lha = n >= 7 && s[2] == '-' && s[3] == 'l' && (s[4] == 'h' || s[4] == 'z') && s[6] == '-';
+	if (lha || at(0, "Rar!\x1A\x07") || at(0, "MSCF") || far(257, "ustar") || far(32769, "CD001"))
+		return bytes_other;
+	return bytes_none;
+}
+
+// A name whose extension is one that archives have.
+bool archive_name(const std::string &path)
+{
+	static const char *const exts[] = {"ZIP", "ARJ", "LZH", "LHA", "RAR", "7Z",  "CAB",
+	                                   "TAR", "TGZ", "GZ",  "ISO", "ARC", "ZOO", "PAK"};
+	std::size_t dot = path.find_last_of("./");
+	if (dot == std::string::npos || path[dot] != '.')
+		return false;
+	std::string ext;
+	for (char c : path.substr(dot + 1))
+		ext += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+	for (const char *e : exts)
+		if (ext == e)
+			return true;
+	return false;
+}
+
 enum member_kind { other_member, diz_member, sdi_member };
 
 member_kind kind_of(archive_entry *e)
@@ -195,46 +260,131 @@ member_kind kind_of(archive_entry *e)
 	return upper == "DESC.SDI" ? sdi_member : other_member;
 }
 
-// The description the current member's first diz_member_max bytes give;
-// "" when it is encrypted or will not decompress.
-std::string member_description(archive *a, archive_entry *e)
+const char *member_name(member_kind kind)
 {
-	if (archive_entry_is_encrypted(e))
-		return "";
+	return kind == diz_member ? "FILE_ID.DIZ" : "DESC.SDI";
+}
+
+std::string zip_method_name(int method)
+{
+	if (method == 1)
+		return "PKZIP 1's shrink";
+	if (method >= 2 && method <= 5)
+		return "reduce";
+	if (method == 6)
+		return "PKZIP 1's implode";
+	if (method == 9)
+		return "deflate64";
+	return "method " + std::to_string(method);
+}
+
+// The ZIP method that libarchive said it lacks, from its words
+// ("Unsupported ZIP compression method (1: shrinking)"); -1 for other
+// words.
+int unsupported_zip_method(const char *err)
+{
+	static const char lead[] = "Unsupported ZIP compression method (";
+	if (!err || std::strncmp(err, lead, sizeof lead - 1) != 0)
+		return -1;
+	int method = -1;
+	return std::sscanf(err + sizeof lead - 1, "%d", &method) == 1 ? method : -1;
+}
+
+// libarchive's words for what failed, or those for memory that ran out.
+std::string failure_words(archive *a)
+{
+	if (archive_errno(a) == ENOMEM)
+		return diz_no_memory;
+	const char *err = archive_error_string(a);
+	return std::string("damaged archive: ") + (err && *err ? err : "unreadable");
+}
+
+// The current member read for its description: its first diz_member_max
+// bytes through the rule, or why they give none.
+diz_found member_description(archive *a, archive_entry *e, member_kind kind)
+{
+	diz_found r;
+	std::string name = member_name(kind);
+	if (archive_entry_is_encrypted(e)) {
+		r.why = name + " is encrypted";
+		return r;
+	}
 	std::string data(diz_member_max, '\0');
 	std::size_t got = 0;
 	while (got < data.size()) {
 		la_ssize_t n = archive_read_data(a, data.data() + got, data.size() - got);
-		if (n < 0)
-			return "";
+		if (n < 0) {
+			int method = unsupported_zip_method(archive_error_string(a));
+			if (method < 0) {
+				r.why = failure_words(a);
+			} else {
+				// PKZIP 1's methods are 7-Zip's to read; the words then
+				// end in what the sysop can do about it.
+				r.seven = method >= 1 && method <= 6;
+				r.why = name + " is compressed with " + zip_method_name(method);
+				if (!r.seven)
+					r.why += ", which cannot be read";
+			}
+			return r;
+		}
 		if (n == 0)
 			break;
 		got += static_cast<std::size_t>(n);
 	}
 	data.resize(got);
-	return diz_description(data);
+	r.desc = diz_description(data);
+	if (r.desc.empty())
+		r.why = name + " holds no line of text";
+	return r;
+}
+
+// A 7-Zip archive that this build's libarchive cannot decompress, which
+// has no LZMA in it.
+diz_found lzma_missing()
+{
+	diz_found r;
+	r.why = "a 7-Zip archive compressed with LZMA, which this build of libarchive cannot read";
+	r.seven = true;
+	return r;
 }
 
 }   // namespace
 
-std::string archive_description(std::FILE *f)
+diz_found archive_look(std::FILE *f, bool named_as_archive)
 {
-	archive_source src{f, 0, file_length(f), std::vector<char>(diz_member_max)};
-	if (src.length < 0 || !seek_to(f, 0))
-		return "";
+	diz_found none;
+	archive_source src{f, 0, file_length(f), {}};
+	if (src.length < 0)
+		return none;
+	byte_kind bytes = kind_by_bytes(f, src.length);
+	// Only what looks like an archive, by its name or its bytes, is worth a
+	// word when it gives no description.
+	bool worth_a_word = named_as_archive || bytes != bytes_none;
+	auto why = [&](const std::string &words, bool seven = false) {
+		diz_found r;
+		if (worth_a_word)
+			r.why = words;
+		r.seven = seven;
+		return r;
+	};
+	if (bytes == bytes_arj)
+		return why("an ARJ archive, which libarchive cannot read", true);
+	if (bytes == bytes_arc || bytes == bytes_zoo)
+		return why(std::string(bytes == bytes_arc ? "an ARC" : "a ZOO") +
+		           " archive, which neither libarchive nor 7-Zip reads");
+	bool no_lzma = bytes == bytes_7z && !archive_liblzma_version();
+	src.buf.resize(diz_member_max);
+	if (!seek_to(f, 0))
+		return none;
 	archive_ptr a(archive_read_new());
 	if (!a)
-		return "";
+		return why(diz_no_memory);
 	// Only the kinds of archive a BBS's files come in; the ZIP reader is the
 	// one that goes by the central directory. A file that starts as a ZIP
 	// does is given to that reader alone: the others' looks at its start
 	// cost more than the reading itself, the more the bigger the archive.
-	char start[4] = {};
-	bool zip = src.length >= 4 && read_at(f, 0, start, sizeof start) && std::memcmp(start, "PK\3\4", 4) == 0;
-	if (!seek_to(f, 0))
-		return "";
 	archive_read_support_format_zip_seekable(a.get());
-	if (!zip) {
+	if (bytes != bytes_zip) {
 		archive_read_support_filter_gzip(a.get());
 		archive_read_support_format_lha(a.get());
 		archive_read_support_format_rar(a.get());
@@ -244,45 +394,84 @@ std::string archive_description(std::FILE *f)
 		archive_read_support_format_tar(a.get());
 		archive_read_support_format_iso9660(a.get());
 	}
+	// A file that is gzip-compressed and no TAR is one file, no archive of
+	// members: it has no description member, and that is no fault.
+	if (bytes == bytes_gzip)
+		archive_read_support_format_raw(a.get());
 	archive_read_set_callback_data(a.get(), &src);
 	archive_read_set_read_callback(a.get(), source_read);
 	archive_read_set_seek_callback(a.get(), source_seek);
 	archive_read_set_skip_callback(a.get(), source_skip);
-	if (archive_read_open1(a.get()) != ARCHIVE_OK)
-		return "";
+	if (archive_read_open1(a.get()) != ARCHIVE_OK) {
+		if (no_lzma)
+			return lzma_missing();
+		if (archive_errno(a.get()) == ENOMEM)
+			return why(diz_no_memory);
+		return why(bytes == bytes_none ? "not an archive" : failure_words(a.get()));
+	}
+	diz_found diz, sdi;
 	bool diz_seen = false, sdi_seen = false;
-	std::string sdi;
+	// The description once the members are all seen, or a read failed.
+	auto found = [&](const std::string &failure) {
+		if (diz_seen && !diz.desc.empty())
+			return diz;
+		if (sdi_seen && !sdi.desc.empty()) {
+			// What 7-Zip may read of the FILE_ID.DIZ still comes first.
+			sdi.seven = diz.seven;
+			sdi.why = diz.why;
+			return sdi;
+		}
+		if (diz_seen && diz.seven)
+			return diz;
+		if (!failure.empty())
+			return no_lzma ? lzma_missing() : why(failure);
+		return diz_seen ? diz : sdi_seen ? sdi : none;
+	};
 	for (;;) {
 		archive_entry *e;
 		int r = archive_read_next_header(a.get(), &e);
 		if (r == ARCHIVE_EOF)
-			return sdi;
+			return found("");
 		// A warning is a name that would not convert to this system's
 		// characters, and the like; the member is there all the same.
 		if (r < ARCHIVE_WARN)
-			return "";
+			return found(failure_words(a.get()));
 		member_kind kind = kind_of(e);
 		if (kind == diz_member && !diz_seen) {
 			diz_seen = true;
-			std::string desc = member_description(a.get(), e);
-			if (!desc.empty() || sdi_seen)
-				return desc.empty() ? sdi : desc;
+			diz = member_description(a.get(), e, kind);
+			if (!diz.desc.empty() || sdi_seen)
+				return found("");
 		} else if (kind == sdi_member && !sdi_seen) {
 			sdi_seen = true;
-			sdi = member_description(a.get(), e);
+			sdi = member_description(a.get(), e, kind);
 			if (diz_seen)
-				return sdi;
+				return found("");
 		}
+		// A 7-Zip archive whose member would not decompress lacks LZMA
+		// here; the rest of it would not decompress either.
+		auto failed = [](const diz_found &m) { return m.why.rfind("damaged archive", 0) == 0; };
+		if (no_lzma && (failed(diz) || failed(sdi)))
+			return lzma_missing();
 	}
 }
 
-std::string archive_description(const std::string &path)
+diz_found archive_look(const std::string &path)
 {
 	file_ptr f(file_open(path, "rb"));
 	if (!f)
-		return "";
+		return {};
 	// The reader asks for whole blocks at places it seeks to: a buffer of
 	// the stream's own would only split and repeat those reads.
 	std::setvbuf(f.get(), nullptr, _IONBF, 0);
-	return archive_description(f.get());
+	return archive_look(f.get(), archive_name(path));
+}
+
+std::string archive_description(const std::string &path, const std::string &stored)
+{
+	diz_found r = archive_look(path);
+	if (r.desc.empty() && !r.why.empty())
+		note("%s: %s: %s; no description taken\n", report_tool_name(), console_text(stored).c_str(),
+		     r.why.c_str());
+	return r.desc;
 }

@@ -1,6 +1,7 @@
 #include "diz.h"
 
 #include "archives.h"
+#include "fixture.h"
 #include "testkit.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ struct DizArchive : testing::Test {
 	{
 		std::string path = tree / name;
 		std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-		return archive_description(path);
+		return archive_look(path).desc;
 	}
 };
 
@@ -180,10 +181,78 @@ TEST_F(DizArchive, NoDescriptionFromWhatCannotBeRead)
 
 	EXPECT_EQ(desc("FILE_ID.DIZ Just a text file\r\n"), "");
 	EXPECT_EQ(desc(""), "");
-	EXPECT_EQ(archive_description(tree / "MISSING.ZIP"), "");
+	EXPECT_EQ(archive_look(tree / "MISSING.ZIP").desc, "");
 
 	std::string tar = archive_of(members, {"ustar", nullptr, true});
 	EXPECT_EQ(desc(tar.substr(0, 20), "CUT.TGZ"), "");
+}
+
+// What looks like an archive, by its name or its first bytes, and gives no
+// description, says why; other files, and archives without a description
+// member, say nothing.
+TEST_F(DizArchive, WhyThereIsNone)
+{
+	std::vector<member> members = {{"FILE_ID.DIZ", "Secret tool\r\n"}, {"PROG.EXE", std::string(20000, 'p')}};
+	std::string zip = archive_of(members, stored);
+	// The member's method in its local and central headers.
+	auto method = [&](char m) {
+		std::string old = zip;
+		for (auto [sig, at] : {std::pair{"PK\3\4", 8}, std::pair{"PK\1\2", 10}})
+			old[old.find(sig) + at] = m;
+		return old;
+	};
+	archive_kind locked{"zip", "zip:encryption=zipcrypt"};
+	locked.passphrase = "secret";
+	std::string arc = std::string("\x1a\x08READ.ME\0\0\0\0\0\0", 15) + std::string(20, 'x');
+	std::string zoo = "ZOO 2.10 Archive.\x1a" + std::string(2, '\0') + "\xdc\xa7\xc4\xfd" + std::string(30, '\0');
+	std::string crc = zip;
+	crc[crc.find("Secret")] = 's';
+	struct {
+		std::string name, bytes, why;
+		bool seven;
+	} cases[] = {
+		{"TEXT.ZIP", "FILE_ID.DIZ Just a text file\r\n", "not an archive", false},
+		{"EMPTY.ARJ", "", "not an archive", false},
+		{"TEXT.TXT", "FILE_ID.DIZ Just a text file\r\n", "", false},
+		{"README", "", "", false},
+		{"CUT.ZIP", zip.substr(0, zip.size() / 2), "damaged archive: ", false},
+		{"CRC.DAT", crc, "damaged archive: ", false},
+		{"LOCKED.ZIP", archive_of(members, locked), "FILE_ID.DIZ is encrypted", false},
+		{"SHRUNK.ZIP", method('\1'), "FILE_ID.DIZ is compressed with PKZIP 1's shrink", true},
+		{"REDUCED.ZIP", method('\3'), "FILE_ID.DIZ is compressed with reduce", true},
+		{"IMPLODED.ZIP", method('\6'), "FILE_ID.DIZ is compressed with PKZIP 1's implode", true},
+		{"DEFL64.ZIP", method('\x09'), "FILE_ID.DIZ is compressed with deflate64, which cannot be read", false},
+		{"ODD.ZIP", method('\x61'), "FILE_ID.DIZ is compressed with method 97, which cannot be read", false},
+		{"ART.ZIP", archive_of({{"FILE_ID.DIZ", "\xdb\xdb\xdb\r\n"}}, stored),
+	         "FILE_ID.DIZ holds no line of text", false},
+		{"SDI.ZIP", archive_of({{"DESC.SDI", "\r\n"}}, stored), "DESC.SDI holds no line of text", false},
+		{"NONE.ZIP", archive_of({{"PROG.EXE", "MZ"}}, stored), "", false},
+		{"NONE.TGZ", archive_of({{"PROG.EXE", "MZ"}}, {"ustar", nullptr, true}), "", false},
+		{"OLD.ARJ", "\x60\xea" + std::string(40, '\0'), "an ARJ archive, which libarchive cannot read", true},
+		{"OLD.ARC", arc, "an ARC archive, which neither libarchive nor 7-Zip reads", false},
+		{"OLD.DAT", arc, "an ARC archive, which neither libarchive nor 7-Zip reads", false},
+		{"OLD.ZOO", zoo, "a ZOO archive, which neither libarchive nor 7-Zip reads", false},
+	};
+	for (const auto &c : cases) {
+		std::string path = tree / c.name;
+		put_file(path, c.bytes);
+		diz_found r = archive_look(path);
+		EXPECT_EQ(r.desc, "") << c.name;
+		if (c.why.ends_with(": "))
+			EXPECT_EQ(r.why.substr(0, c.why.size()), c.why) << c.name << ": " << r.why;
+		else
+			EXPECT_EQ(r.why, c.why) << c.name;
+		EXPECT_EQ(r.seven, c.seven) << c.name;
+	}
+	// A FILE_ID.DIZ that cannot be read leaves the DESC.SDI's words, and
+	// 7-Zip may still read the better one.
+	std::string both = archive_of({{"FILE_ID.DIZ", "The diz\r\n"}, {"DESC.SDI", "The sdi\r\n"}}, stored);
+	both[both.find("PK\3\4") + 8] = '\6';
+	both[both.find("PK\1\2") + 10] = '\6';
+	put_file(tree / "BOTH.ZIP", both);
+	diz_found r = archive_look(tree / "BOTH.ZIP");
+	EXPECT_EQ(r.desc, "The sdi");
+	EXPECT_TRUE(r.seven);
 }
 
 TEST_F(DizArchive, SelfExtractingZip)
