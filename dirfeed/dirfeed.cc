@@ -1039,7 +1039,7 @@ static bool charset_ok(const std::string &value)
 	return value == "cp437" || value == "utf-8";
 }
 
-enum { opt_dry_run, opt_drive, opt_format, opt_diz, opt_diz_first, opt_scan, opt_charset, opt_count };
+enum { opt_dry_run, opt_drive, opt_format, opt_diz, opt_diz_first, opt_scan, opt_charset, opt_7zip, opt_count };
 static const cmd_option options[] = {
 	{"dry-run", 'n', nullptr, "show what the import would do; create or write nothing"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
@@ -1048,6 +1048,7 @@ static const cmd_option options[] = {
 	{"diz-first", 0, nullptr, "the archive's description wherever it has one"},
 	{"scan", 0, nullptr, "after the list, add the folder's files it does not name"},
 	{"charset", 0, "SET", "FILES.BBS is in cp437 or utf-8, not as its bytes tell", false, charset_ok},
+	{"7zip", 0, "PROGRAM", "the 7-Zip that reads what libarchive cannot (none: no 7-Zip)"},
 };
 static_assert(std::size(options) == opt_count);
 static const std::string help_head =
@@ -1083,6 +1084,7 @@ static int dirfeed_go(const cmd_result &cmd)
 	feed.diz = cmd_given(cmd, opt_diz) || feed.diz_first || feed.scan;
 	const std::string &set = cmd_last(cmd, opt_charset);
 	feed.charset = set == "cp437" ? charset_cp437 : set == "utf-8" ? charset_utf8 : charset_auto;
+	diz_use_7zip(cmd_last(cmd, opt_7zip));
 	interrupts_catch();
 	int status = dirfeed_run(cmd.operands, cmd_last(cmd, opt_format));
 	if (feed.dry && !feed.cut)

@@ -3,11 +3,14 @@
 #include "console.h"
 #include "fail.h"
 #include "hostfile.h"
+#include "hostproc.h"
+#include "hostsignal.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -467,9 +470,298 @@ diz_found archive_look(const std::string &path)
 	return archive_look(f.get(), archive_name(path));
 }
 
+// ---- The reader and 7-Zip -------------------------------------------------
+
+namespace {
+
+// A run of 7-Zip, and a request of the reader, end after this long on the
+// clock whatever their processor time.
+constexpr int wall_ms = 10000;
+// What is kept of 7-Zip's list of members: all of it but for a huge
+// archive, where FILE_ID.DIZ, added last as a rule, may still be found.
+constexpr std::size_t listing_max = 1 << 20;
+
+// The reader's answer: the found's fields one after another.
+std::string packed(const diz_found &r)
+{
+	std::string s(1, r.seven ? '7' : '-');
+	for (int i = 0; i < 4; i++)
+		s += static_cast<char>(r.desc.size() >> (8 * i));
+	return s + r.desc + r.why;
+}
+
+diz_found unpacked(const std::string &s)
+{
+	diz_found r;
+	if (s.size() < 5)
+		return r;
+	std::size_t n = 0;
+	for (int i = 0; i < 4; i++)
+		n |= static_cast<std::size_t>(static_cast<unsigned char>(s[1 + i])) << (8 * i);
+	if (5 + n > s.size())
+		return r;
+	r.seven = s[0] == '7';
+	r.desc = s.substr(5, n);
+	r.why = s.substr(5 + n);
+	return r;
+}
+
+std::string reader_answer(const std::string &path)
+{
+	return packed(archive_look(path));
+}
+
+struct seven_state {
+	std::string asked;      // --7zip's PROGRAM, "none", or "" for the usual ones
+	bool looked = false;    // program was looked for
+	std::string program;    // the 7-Zip that is run; "" for none
+	bool checked = false;   // program answered as 7-Zip does
+};
+
+struct diz_state {
+	proc_helper reader{reader_answer};
+	bool stop_at_exit = false;
+	seven_state seven;
+};
+
+diz_state diz;
+
+void stop_reader()
+{
+	helper_stop(diz.reader);
+}
+
+// The archive read by the reader, a copy of this program that reads one
+// archive at a time within the limits of memory and processor time; here
+// where no copy can run.
+diz_found reader_look(const std::string &path)
+{
+	if (!diz.stop_at_exit) {
+		diz.stop_at_exit = true;
+		std::atexit(stop_reader);
+	}
+	std::string reply;
+	switch (helper_ask(diz.reader, path, reply, wall_ms)) {
+	case asked_ok:
+		return unpacked(reply);
+	case asked_no_helper:
+		return archive_look(path);
+	case asked_no_time:
+		return {"", diz_no_time, false};
+	case asked_no_memory:
+		return {"", diz_no_memory, false};
+	case asked_died:
+		return {"", "damaged archive: its reading crashed", false};
+	case asked_interrupted:
+		break;
+	}
+	return {};
+}
+
+// The 7-Zip to run: --7zip's, else 7zz, then 7z on PATH, then the one in
+// the 7-Zip folder of the programs; "" for none.
+const std::string &seven_program()
+{
+	seven_state &s = diz.seven;
+	if (s.looked)
+		return s.program;
+	s.looked = true;
+	if (s.asked == "none")
+		return s.program;
+	if (!s.asked.empty()) {
+		s.program = proc_find(s.asked);
+		if (s.program.empty())
+			note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n",
+			     report_tool_name(), s.asked.c_str());
+		return s.program;
+	}
+	for (const char *name : {"7zz", "7z"})
+		if (s.program.empty())
+			s.program = proc_find(name);
+	for (const char *folder : {"ProgramFiles", "ProgramFiles(x86)"})
+		if (s.program.empty() && !proc_env(folder).empty())
+			s.program = proc_find(proc_env(folder) + "\\7-Zip\\7z.exe");
+	return s.program;
+}
+
+// The lines of text.
+std::vector<std::string> lines_of(const std::string &text)
+{
+	std::vector<std::string> lines;
+	std::size_t b = 0;
+	while (b < text.size()) {
+		std::size_t e = text.find('\n', b);
+		if (e == std::string::npos)
+			e = text.size();
+		std::string line = text.substr(b, e - b);
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		lines.push_back(line);
+		b = e + 1;
+	}
+	return lines;
+}
+
+// Why a run of 7-Zip that failed gave nothing: its first line that begins
+// "ERROR:", the path on disk in it replaced by the path as stored.
+std::string seven_failure(const proc_output &run, const std::string &path, const std::string &stored)
+{
+	if (run.no_time)
+		return diz_no_time;
+	if (run.timed_out)
+		return "7-Zip took more than 10 s to read it";
+	// Else the first of the errors it lists after "ERRORS:".
+	std::vector<std::string> lines = lines_of(run.err + run.out);
+	std::string said;
+	for (std::size_t i = 0; i < lines.size() && said.empty(); i++)
+		if (lines[i].rfind("ERROR:", 0) == 0)
+			said = lines[i];
+	for (std::size_t i = 0; i + 1 < lines.size() && said.empty(); i++)
+		if (lines[i] == "ERRORS:" && !lines[i + 1].empty())
+			said = "7-Zip: " + lines[i + 1];
+	if (said.empty())
+		return "7-Zip ended with status " + std::to_string(run.status);
+	for (std::size_t at = said.find(path); at != std::string::npos; at = said.find(path, at + stored.size()))
+		said.replace(at, path.size(), stored);
+	return said;
+}
+
+// A member of 7-Zip's list.
+struct seven_member {
+	std::string path;
+	bool encrypted = false;
+	bool folder = false;
+};
+
+// The members that `7z l -slt` lists, after the archive's own block.
+std::vector<seven_member> seven_members(const std::string &listing)
+{
+	std::vector<seven_member> members;
+	bool in_members = false;
+	for (const std::string &line : lines_of(listing)) {
+		if (line == "----------") {
+			in_members = true;
+			continue;
+		}
+		if (!in_members)
+			continue;
+		auto value = [&](const char *key) {
+			std::size_t n = std::strlen(key);
+			return line.compare(0, n, key) == 0 ? line.substr(n) : std::string("\x01");
+		};
+		if (std::string v = value("Path = "); v != "\x01")
+			members.push_back({v});
+		else if (members.empty())
+			continue;
+		else if (std::string f = value("Folder = "); f != "\x01")
+			members.back().folder = members.back().folder || f == "+";
+		else if (std::string a = value("Attributes = "); a != "\x01")
+			members.back().folder = members.back().folder || a.find('D') != std::string::npos;
+		else if (std::string e = value("Encrypted = "); e != "\x01")
+			members.back().encrypted = e == "+";
+	}
+	return members;
+}
+
+// The member of that kind by the rule of archive_look: top level, any
+// letter case, the first of its name; nullptr for none.
+const seven_member *seven_pick(const std::vector<seven_member> &members, const char *upper)
+{
+	for (const seven_member &m : members) {
+		std::string name = m.path;
+		while (name.rfind("./", 0) == 0 || name.rfind(".\\", 0) == 0)
+			name.erase(0, 2);
+		if (m.folder || name.find_first_of("/\\") != std::string::npos || name.size() != std::strlen(upper))
+			continue;
+		bool same = true;
+		for (std::size_t i = 0; i < name.size(); i++)
+			same = same && (name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]) == upper[i];
+		if (same)
+			return &m;
+	}
+	return nullptr;
+}
+
+// What 7-Zip reads of the archive at path that libarchive could not read
+// (found, whose why names what it is); found with the advice when there
+// is no 7-Zip to ask.
+diz_found seven_look(const std::string &path, const std::string &stored, diz_found found)
+{
+	found.seven = false;
+	const std::string &program = seven_program();
+	if (program.empty()) {
+		found.why += diz.seven.asked == "none" ? " (--7zip none)" : "; install 7-Zip to read it";
+		return found;
+	}
+	proc_output list = proc_run(program, {"l", "-slt", "-sccUTF-8", "--", path}, listing_max, wall_ms);
+	if (list.interrupted)
+		return {};
+	if (!diz.seven.checked) {
+		// 7-Zip names itself in the first lines of what it writes.
+		std::vector<std::string> first = lines_of(list.out.substr(0, 400));
+		bool named = false;
+		for (std::size_t i = 0; i < first.size() && i < 3; i++)
+			named = named || first[i].find("7-Zip") != std::string::npos;
+		if (!named) {
+			note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n",
+			     report_tool_name(), (diz.seven.asked.empty() ? program : diz.seven.asked).c_str());
+			diz.seven.program.clear();
+			found.why += "; install 7-Zip to read it";
+			return found;
+		}
+		diz.seven.checked = true;
+	}
+	if (!list.started || list.status > 1 || list.status < 0) {
+		found.why = seven_failure(list, path, stored);
+		return found;
+	}
+	std::vector<seven_member> members = seven_members(list.out);
+	diz_found none = found;
+	none.why = "";
+	for (const char *upper : {"FILE_ID.DIZ", "DESC.SDI"}) {
+		const seven_member *m = seven_pick(members, upper);
+		if (!m)
+			continue;
+		if (m->encrypted) {
+			none.why = none.why.empty() ? std::string(upper) + " is encrypted" : none.why;
+			continue;
+		}
+		proc_output e = proc_run(program, {"e", "-so", "-ssc", "-spd", "-sccUTF-8", "--", path, m->path},
+		                         diz_member_max, wall_ms);
+		if (e.interrupted)
+			return {};
+		std::string desc;
+		if (e.started && e.status >= 0 && e.status <= 1)
+			desc = diz_description(e.out);
+		if (!desc.empty())
+			return {desc, "", false};
+		if (none.why.empty())
+			none.why = e.status >= 0 && e.status <= 1 ? std::string(upper) + " holds no line of text"
+			                                          : seven_failure(e, path, stored);
+	}
+	// What libarchive read of the DESC.SDI stands when 7-Zip gives nothing.
+	return found.desc.empty() ? none : found;
+}
+
+}   // namespace
+
+void diz_use_7zip(const std::string &program)
+{
+	diz.seven = {};
+	diz.seven.asked = program;
+}
+
+diz_found archive_read(const std::string &path, const std::string &stored)
+{
+	diz_found r = reader_look(path);
+	if (r.seven && !interrupted())
+		r = seven_look(path, stored, r);
+	return r;
+}
+
 std::string archive_description(const std::string &path, const std::string &stored)
 {
-	diz_found r = archive_look(path);
+	diz_found r = archive_read(path, stored);
 	if (r.desc.empty() && !r.why.empty())
 		note("%s: %s: %s; no description taken\n", report_tool_name(), console_text(stored).c_str(),
 		     r.why.c_str());

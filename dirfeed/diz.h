@@ -50,7 +50,18 @@ diz_found archive_look(std::FILE *f, bool named_as_archive);
 // none when it will not open.
 diz_found archive_look(const std::string &path);
 
-// The description of the file at path (on disk) as archive_look gives it;
+// The same, read by a helper process of its own within the limits of
+// memory and processor time (in this process where there can be none), and
+// by 7-Zip where libarchive cannot read it; stored is the path as the host
+// stores it, which 7-Zip's words name in place of path.
+diz_found archive_read(const std::string &path, const std::string &stored);
+
+// Which 7-Zip archive_read runs: program (a name on PATH or a path), "none"
+// for none, "" for 7zz, then 7z, on PATH (then the one in the 7-Zip folder
+// of %ProgramFiles%).
+void diz_use_7zip(const std::string &program);
+
+// The description of the file at path (on disk) as archive_read gives it;
 // when there is none and there is a reason, it is said on standard error:
 // "<tool>: <stored>: <why>; no description taken".
 std::string archive_description(const std::string &path, const std::string &stored);

@@ -2,10 +2,13 @@
 
 #include "archives.h"
 #include "fixture.h"
+#include "hostproc.h"
+#include "oldarchives.h"
 #include "testkit.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -253,6 +256,43 @@ TEST_F(DizArchive, WhyThereIsNone)
 	diz_found r = archive_look(tree / "BOTH.ZIP");
 	EXPECT_EQ(r.desc, "The sdi");
 	EXPECT_TRUE(r.seven);
+}
+
+// Reading one archive takes at most 256 MiB and 2 s of processor time, each
+// archive counted on its own: past either it gives no description, and the
+// next is read as ever.
+TEST_F(DizArchive, NoArchiveTakesTheMachine)
+{
+	if (!proc_limits_hold())
+		GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit of the address space";
+	if (!helper_possible())
+		GTEST_SKIP() << "no reader process here: archives are read in the program itself";
+	put_file(tree / "FINE.ZIP", archive_of({{"FILE_ID.DIZ", "Fine one\r\n"}}, deflated));
+	put_file(tree / "DICT.7Z", make_7z_dictionary(0xF0000000u));
+	put_file(tree / "ZEROS.TGZ", make_tgz_zeros_first(7LL << 30, "Late words\r\n"));
+	struct {
+		const char *name, *desc, *why;
+	} cases[] = {
+		{"DICT.7Z", "", diz_no_memory},
+		{"FINE.ZIP", "Fine one", ""},
+		{"ZEROS.TGZ", "", diz_no_time},
+		{"FINE.ZIP", "Fine one", ""},
+	};
+	for (const auto &c : cases) {
+		diz_found r = archive_read(tree / c.name, c.name);
+		EXPECT_EQ(r.desc, c.desc) << c.name;
+		EXPECT_EQ(r.why, c.why) << c.name;
+	}
+	// An archive that takes a good part of the time, read until the reads
+	// together took well past it: the time is each archive's own.
+	put_file(tree / "SOME.TGZ", make_tgz_zeros_first(128LL << 20, "In time\r\n"));
+	auto start = std::chrono::steady_clock::now();
+	ASSERT_EQ(archive_look(tree / "SOME.TGZ").desc, "In time");
+	double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	if (once > 0.5)
+		GTEST_SKIP() << "this machine takes " << once << " s to read SOME.TGZ, too near the limit";
+	for (int i = 0; i < static_cast<int>(3 / once) + 1; i++)
+		EXPECT_EQ(archive_read(tree / "SOME.TGZ", "SOME.TGZ").desc, "In time") << i;
 }
 
 TEST_F(DizArchive, SelfExtractingZip)
