@@ -198,7 +198,7 @@ byte_kind kind_by_bytes(std::FILE *f, long long length)
 		std::size_t len = std::strlen(sig);
 		return off + len <= n && std::memcmp(s + off, sig, len) == 0;
 	};
-	auto far = [&](long long off, const char *sig) {
+	auto at_far = [&](long long off, const char *sig) {
 		char got[8] = {};
 		std::size_t len = std::strlen(sig);
 		return off + static_cast<long long>(len) <= length && read_at(f, off, got, len) &&
@@ -224,7 +224,7 @@ byte_kind kind_by_bytes(std::FILE *f, long long length)
 			return bytes_arc;
 	}
 	bool lha = n >= 7 && s[2] == '-' && s[3] == 'l' && (s[4] == 'h' || s[4] == 'z') && s[6] == '-';
-	if (lha || at(0, "Rar!\x1A\x07") || at(0, "MSCF") || far(257, "ustar") || far(32769, "CD001"))
+	if (lha || at(0, "Rar!\x1A\x07") || at(0, "MSCF") || at_far(257, "ustar") || at_far(32769, "CD001"))
 		return bytes_other;
 	return bytes_none;
 }

@@ -334,35 +334,44 @@ bool read_all(int fd, char *p, std::size_t n)
 
 bool send_frame(int fd, const std::string &s)
 {
-	unsigned char len[4];
+	std::string frame(4, '\0');
 	for (int i = 0; i < 4; i++)
-		len[i] = static_cast<unsigned char>(s.size() >> (8 * i));
-	return write_all(fd, reinterpret_cast<char *>(len), 4) && write_all(fd, s.data(), s.size());
+		frame[i] = static_cast<char>(s.size() >> (8 * i));
+	frame += s;
+	return write_all(fd, frame.data(), frame.size());
 }
 
+// A frame's length, then its bytes. Most frames come whole in the first
+// read, which asks for more than the length.
 bool receive_frame(int fd, std::string &s)
 {
-	unsigned char len[4];
-	if (!read_all(fd, reinterpret_cast<char *>(len), 4))
-		return false;
+	char buf[4096];
+	std::size_t got = 0;
+	while (got < 4) {
+		ssize_t r = read(fd, buf + got, sizeof buf - got);
+		if (r < 0 && errno == EINTR)
+			continue;
+		if (r <= 0)
+			return false;
+		got += static_cast<std::size_t>(r);
+	}
+	auto *len = reinterpret_cast<unsigned char *>(buf);
 	std::size_t n = len[0] | len[1] << 8 | len[2] << 16 | static_cast<std::size_t>(len[3]) << 24;
+	if (got - 4 > n)
+		return false;
+	s.assign(buf + 4, got - 4);
+	std::size_t have = s.size();
 	s.resize(n);
-	return read_all(fd, s.data(), n);
+	return read_all(fd, s.data() + have, n - have);
 }
 
-// Sets the processor time that the copy may take from now on.
-void arm_cpu(bool on)
+// Gives the copy proc_cpu_seconds of processor time from now on. While it
+// waits for a request it takes none, so the timer needs no stopping.
+void arm_cpu()
 {
 	itimerval t = {};
-	t.it_value.tv_sec = on ? proc_cpu_seconds : 0;
+	t.it_value.tv_sec = proc_cpu_seconds;
 	setitimer(ITIMER_PROF, &t, nullptr);
-	// The system's own limit stands behind the timer, a second later.
-	rusage u = {};
-	getrusage(RUSAGE_SELF, &u);
-	rlim_t used = static_cast<rlim_t>(u.ru_utime.tv_sec + u.ru_stime.tv_sec);
-	rlimit cpu = {on ? used + proc_cpu_seconds + 2 : RLIM_INFINITY,
-	              on ? used + proc_cpu_seconds + 3 : RLIM_INFINITY};
-	setrlimit(RLIMIT_CPU, &cpu);
 }
 
 void no_memory()
@@ -379,9 +388,8 @@ void no_memory()
 	std::set_new_handler(no_memory);
 	std::string request;
 	while (receive_frame(in, request)) {
-		arm_cpu(true);
+		arm_cpu();
 		std::string reply = h.answer(request);
-		arm_cpu(false);
 		if (!send_frame(out, reply))
 			break;
 	}
