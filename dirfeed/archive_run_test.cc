@@ -645,9 +645,8 @@ TEST_F(DirfeedOld, SevenZipThatMisbehaves)
 	}
 	std::remove(dirpath().c_str());
 	run_result r = run({"--scan", "--7zip", fake, "1", "0"});
-	std::string cpu = proc_limits_hold() ? "takes more than 2 s to read" : "7-Zip took more than 10 s to read it";
 	EXPECT_EQ(r.err, none("SHRUNK.ZIP", "ERROR: FILES\\SHRUNK.ZIP : Cannot open the file") +
-	                         none("IMPLODED.ZIP", cpu) +
+	                         none("IMPLODED.ZIP", "takes more than 2 s to read") +
 	                         none("OLD.ARC", "an ARC archive, which neither libarchive nor 7-Zip reads") +
 	                         counted(2, 0, 0, 3));
 	EXPECT_EQ(entries(), (entry_list{{"BIG     .ZIP", "Big words"}, {"NEW     .ZIP", "New tool"}}));

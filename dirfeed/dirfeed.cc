@@ -1048,7 +1048,7 @@ static const cmd_option options[] = {
 	{"diz-first", 0, nullptr, "the archive's description wherever it has one"},
 	{"scan", 0, nullptr, "after the list, add the folder's files it does not name"},
 	{"charset", 0, "SET", "FILES.BBS is in cp437 or utf-8, not as its bytes tell", false, charset_ok},
-	{"7zip", 0, "PROGRAM", "the 7-Zip that reads what libarchive cannot (none: no 7-Zip)"},
+	{"7zip", 0, "PROGRAM", "the 7-Zip for what libarchive cannot read, or none"},
 };
 static_assert(std::size(options) == opt_count);
 static const std::string help_head =
@@ -1064,7 +1064,13 @@ static const cmd_tool tool = {
 	true,
 	exit_trouble,
 	help_head.c_str(),
-	R"(Exit status: 0 when the whole list was read; 1 when the run failed or was
+	R"(Archives: libarchive reads ZIP, LHA/LZH, RAR, 7-Zip, CAB, TAR (and .tar.gz)
+and ISO 9660; 7-Zip (7zz or 7z, or --7zip's; on Debian: apt-get install
+7zip) is asked only for what libarchive cannot read: ARJ, and ZIPs whose
+FILE_ID.DIZ PKZIP 1 shrank, reduced or imploded. ARC and ZOO are read by
+neither.
+
+Exit status: 0 when the whole list was read; 1 when the run failed or was
 interrupted, or the command line was refused (a dry run: the status the
 import would have had).
 )",

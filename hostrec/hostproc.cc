@@ -118,11 +118,9 @@ proc_output proc_run(const std::string &program, const std::vector<std::string> 
 	JOBOBJECT_EXTENDED_LIMIT_INFORMATION lim = {};
 	lim.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
 	                                       JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-	if (proc_limits_hold()) {
-		lim.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME;
-		lim.ProcessMemoryLimit = static_cast<SIZE_T>(proc_memory);
-		lim.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart = proc_cpu_seconds * 10000000LL;
-	}
+	lim.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME;
+	lim.ProcessMemoryLimit = static_cast<SIZE_T>(proc_memory);
+	lim.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart = proc_cpu_seconds * 10000000LL;
 	SetInformationJobObject(job, JobObjectExtendedLimitInformation, &lim, sizeof lim);
 	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
 	HANDLE out_r, out_w, err_r, err_w;
@@ -269,14 +267,16 @@ long long address_space()
 
 // In a process just started by fork: it goes when its parent does, writes
 // no core, and takes at most memory bytes of address space (none: -1).
-void limit_child(long long memory)
+// A program it then starts is built without a sanitizer, whose shadow
+// memory only a copy of this program keeps.
+void limit_child(long long memory, bool starts_program)
 {
 #ifdef __linux__
 	prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
 	rlimit none = {0, 0};
 	setrlimit(RLIMIT_CORE, &none);
-	if (memory > 0 && proc_limits_hold()) {
+	if (memory > 0 && (starts_program || proc_limits_hold())) {
 		rlimit as = {static_cast<rlim_t>(memory), static_cast<rlim_t>(memory)};
 		setrlimit(RLIMIT_AS, &as);
 	}
@@ -411,7 +411,7 @@ bool helper_start(proc_helper &h)
 	if (pid == 0) {
 		close(down[1]);
 		close(up[0]);
-		limit_child(now < 0 ? -1 : now + proc_memory);
+		limit_child(now < 0 ? -1 : now + proc_memory, false);
 		serve(h, down[0], up[1]);
 	}
 	close(down[0]);
@@ -525,7 +525,7 @@ proc_output proc_run(const std::string &program, const std::vector<std::string> 
 		// Only what is safe between fork and exec from here on.
 		if (nul < 0 || dup2(nul, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0)
 			_exit(127);
-		limit_child(proc_memory);
+		limit_child(proc_memory, true);
 		rlimit cpu = {proc_cpu_seconds, proc_cpu_seconds + 1};
 		setrlimit(RLIMIT_CPU, &cpu);
 		// What this program catches or ignores is its own.

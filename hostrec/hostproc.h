@@ -18,9 +18,9 @@
 inline constexpr long long proc_memory = 256LL << 20;
 inline constexpr int proc_cpu_seconds = 2;
 
-// True when both limits hold for a program run here; false in a build
-// with a sanitizer, whose shadow memory no limit of the address space
-// leaves room for (processes then run without the memory limit).
+// True when both limits hold for a helper; false in a build with a
+// sanitizer, whose shadow memory no limit of the address space leaves room
+// for (a helper then runs without the memory limit; a program keeps it).
 bool proc_limits_hold();
 
 // True where a copy of this program can be a helper (not on Windows,
