@@ -49,6 +49,25 @@ TEST(ProcRun, ArgumentsOutputAndStatus)
 	EXPECT_FALSE(proc_run("/no/such/program", {}, 100, 10000).status == 0);
 }
 
+// On Windows, through the command interpreter that every system has: its
+// status and output come back through the job.
+TEST(ProcRun, WindowsProgram)
+{
+	std::string cmd = proc_find("cmd");
+	if (cmd.empty() || proc_env("ComSpec").empty())
+		GTEST_SKIP() << "not Windows: no cmd.exe";
+	proc_output r = proc_run(cmd, {"/c", "echo said&& exit 3"}, 100, 10000);
+	EXPECT_TRUE(r.started);
+	EXPECT_EQ(r.status, 3);
+	EXPECT_EQ(r.out.substr(0, 4), "said");
+	EXPECT_FALSE(r.no_time || r.timed_out || r.interrupted);
+	auto t0 = std::chrono::steady_clock::now();
+	proc_output spin = proc_run(cmd, {"/c", "for /l %i in (0,0,1) do @rem"}, 100, 500);
+	EXPECT_TRUE(spin.timed_out || spin.no_time);
+	EXPECT_EQ(spin.status, -1);
+	EXPECT_LT(seconds_since(t0), 5);
+}
+
 // The clock, the processor time and the memory are each a limit.
 TEST(ProcRun, Limits)
 {
