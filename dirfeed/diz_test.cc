@@ -1,6 +1,8 @@
 #include "diz.h"
 
 #include "archives.h"
+
+#include <archive.h>
 #include "fixture.h"
 #include "hostproc.h"
 #include "oldarchives.h"
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -256,6 +259,18 @@ TEST_F(DizArchive, WhyThereIsNone)
 	diz_found r = archive_look(tree / "BOTH.ZIP");
 	EXPECT_EQ(r.desc, "The sdi");
 	EXPECT_TRUE(r.seven);
+
+	// LZMA, which a libarchive built without liblzma (the Windows build's)
+	// leaves to 7-Zip; a damaged stream elsewhere.
+	put_file(tree / "LZMA.7Z", make_7z_dictionary(1 << 16));
+	r = archive_look(tree / "LZMA.7Z");
+	if (archive_liblzma_version()) {
+		EXPECT_EQ(r.why.substr(0, 17), "damaged archive: ") << r.why;
+		EXPECT_FALSE(r.seven);
+	} else {
+		EXPECT_EQ(r.why, "a 7-Zip archive compressed with LZMA, which this build of libarchive cannot read");
+		EXPECT_TRUE(r.seven);
+	}
 }
 
 // Reading one archive takes at most 256 MiB and 2 s of processor time, each
@@ -293,6 +308,21 @@ TEST_F(DizArchive, NoArchiveTakesTheMachine)
 		GTEST_SKIP() << "this machine takes " << once << " s to read SOME.TGZ, too near the limit";
 	for (int i = 0; i < static_cast<int>(3 / once) + 1; i++)
 		EXPECT_EQ(archive_read(tree / "SOME.TGZ", "SOME.TGZ").desc, "In time") << i;
+}
+
+// 7-Zip is handed the archive's name after "--": a name that begins with
+// "-" is no option to it.
+TEST_F(DizArchive, SevenZipTakesNoNameForAnOption)
+{
+	if (proc_find("7zz").empty() && proc_find("7z").empty())
+		GTEST_SKIP() << "no 7-Zip here (7zz or 7z on PATH; Debian's package 7zip)";
+	put_file(tree / "-SLT.ZIP", make_old_zip({{"FILE_ID.DIZ", "Dash first\r\n"}}, 6));
+	std::filesystem::path was = std::filesystem::current_path();
+	std::filesystem::current_path(tree.root);
+	diz_found r = archive_read("-SLT.ZIP", "-SLT.ZIP");
+	std::filesystem::current_path(was);
+	EXPECT_EQ(r.desc, "Dash first");
+	EXPECT_EQ(r.why, "");
 }
 
 TEST_F(DizArchive, SelfExtractingZip)
