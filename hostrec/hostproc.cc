@@ -247,22 +247,31 @@ namespace {
 // The status with which a copy that ran out of memory ends.
 constexpr int out_of_memory_status = 86;
 
-// The address space this process has now, in bytes; -1 when it cannot be
-// told.
-long long address_space()
+// A copy ends of itself after a reply, once the memory it keeps has grown
+// by this much: the next request starts another, so that each archive has
+// (nearly) the whole limit.
+constexpr int retired_status = 0;
+constexpr long long retire_growth = proc_memory / 4;
+
+// Where this process's address space is told, opened once (-1 where it
+// cannot be told).
+int open_statm()
 {
 #ifdef __linux__
-	int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return -1;
-	char buf[64] = {};
-	ssize_t n = read(fd, buf, sizeof buf - 1);
-	close(fd);
-	long long pages = n > 0 ? std::atoll(buf) : -1;
-	return pages < 0 ? -1 : pages * sysconf(_SC_PAGESIZE);
+	return open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
 #else
 	return -1;
 #endif
+}
+
+// The address space this process has now, in bytes, read from fd of
+// open_statm; -1 when it cannot be told.
+long long address_space(int fd)
+{
+	char buf[64] = {};
+	ssize_t n = fd < 0 ? -1 : pread(fd, buf, sizeof buf - 1, 0);
+	long long pages = n > 0 ? std::atoll(buf) : -1;
+	return pages < 0 ? -1 : pages * sysconf(_SC_PAGESIZE);
 }
 
 // In a process just started by fork: it goes when its parent does, writes
@@ -386,14 +395,23 @@ void no_memory()
 	for (int sig : {SIGPROF, SIGXCPU, SIGPIPE})
 		std::signal(sig, SIG_DFL);
 	std::set_new_handler(no_memory);
+	int statm = open_statm();
+	long long start = address_space(statm);
 	std::string request;
-	while (receive_frame(in, request)) {
+	// The memory is looked at after every few requests: each look costs
+	// about what the reading of a small archive does. The reply's first
+	// byte says whether the copy ends after it.
+	for (unsigned n = 1; receive_frame(in, request); n++) {
 		arm_cpu();
-		std::string reply = h.answer(request);
-		if (!send_frame(out, reply))
+		std::string reply(1, '-');
+		reply += h.answer(request);
+		bool retire = start >= 0 && n % 16 == 0 && address_space(statm) - start > retire_growth;
+		if (retire)
+			reply[0] = 'R';
+		if (!send_frame(out, reply) || retire)
 			break;
 	}
-	_exit(0);
+	_exit(retired_status);
 }
 
 bool helper_start(proc_helper &h)
@@ -406,7 +424,10 @@ bool helper_start(proc_helper &h)
 		return false;
 	}
 	// The limit is counted from what the copy is when it starts.
-	long long now = address_space();
+	int statm = open_statm();
+	long long now = address_space(statm);
+	if (statm >= 0)
+		close(statm);
 	int pid = fork();
 	if (pid == 0) {
 		close(down[1]);
@@ -443,9 +464,29 @@ proc_asked ended(int status)
 
 void forget(proc_helper &h)
 {
-	close(h.to);
+	if (h.to >= 0)
+		close(h.to);
 	close(h.from);
 	h.pid = h.to = h.from = -1;
+}
+
+// One request and its reply; asked_died when the copy went.
+proc_asked exchange(proc_helper &h, const std::string &request, std::string &reply, steady::time_point end)
+{
+	if (!send_frame(h.to, request))
+		return interrupted() ? asked_interrupted : asked_died;
+	for (;;) {
+		pollfd p = {h.from, POLLIN, 0};
+		int n = poll(&p, 1, left_ms(end));
+		if (n > 0)
+			return receive_frame(h.from, reply) && !reply.empty() ? asked_ok : asked_died;
+		if (n < 0 && errno != EINTR)
+			return asked_died;
+		if (interrupted())
+			return asked_interrupted;
+		if (n == 0)
+			return asked_no_time;
+	}
 }
 
 }   // namespace
@@ -459,37 +500,21 @@ proc_asked helper_ask(proc_helper &h, const std::string &request, std::string &r
 {
 	if (h.pid < 0 && !helper_start(h))
 		return asked_no_helper;
-	auto end = steady::now() + std::chrono::milliseconds(wall_ms);
-	int status;
-	proc_asked why = asked_died;
-	if (send_frame(h.to, request)) {
-		for (;;) {
-			pollfd p = {h.from, POLLIN, 0};
-			int n = poll(&p, 1, left_ms(end));
-			if (n > 0) {
-				if (receive_frame(h.from, reply))
-					return asked_ok;
-				break;
-			}
-			if (n < 0 && errno != EINTR)
-				break;
-			if (interrupted()) {
-				why = asked_interrupted;
-				break;
-			}
-			if (n == 0) {
-				why = asked_no_time;
-				break;
-			}
+	proc_asked why = exchange(h, request, reply, steady::now() + std::chrono::milliseconds(wall_ms));
+	if (why == asked_ok) {
+		// A copy that ends after this reply is gone before the next.
+		if (reply[0] == 'R') {
+			reap(h.pid);
+			forget(h);
 		}
+		reply.erase(0, 1);
+		return why;
 	}
 	// The copy is gone, or is to go: what it ended by tells why.
 	kill(h.pid, SIGKILL);
-	status = reap(h.pid);
-	if (why == asked_died)
-		why = ended(status);
+	int status = reap(h.pid);
 	forget(h);
-	return why;
+	return why == asked_died ? ended(status) : why;
 }
 
 void helper_stop(proc_helper &h)
@@ -500,8 +525,7 @@ void helper_stop(proc_helper &h)
 	close(h.to);
 	h.to = -1;
 	reap(h.pid);
-	close(h.from);
-	h.pid = h.from = -1;
+	forget(h);
 }
 
 proc_output proc_run(const std::string &program, const std::vector<std::string> &args, std::size_t keep, int wall_ms)

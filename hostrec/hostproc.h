@@ -30,7 +30,8 @@ bool helper_possible();
 // A copy of this program that answers: answer(request) is called in the
 // copy, one request at a time. The copy is started by the first request
 // and again after it ended; it ignores the signals of an interrupt, which
-// its owner answers.
+// its owner answers. A copy whose memory grew by a quarter of the limit
+// ends after its reply, so that the next request has the whole limit.
 struct proc_helper {
 	std::string (*answer)(const std::string &request);
 	int pid = -1;    // the copy running now, or -1
@@ -48,7 +49,9 @@ enum proc_asked {
 	asked_interrupted,   // an interrupt came; the copy was ended
 };
 
-// Sends request to h's copy and waits at most wall_ms for its reply.
+// Sends request to h's copy and waits at most wall_ms for its reply. A
+// copy that something else ended between two requests is noticed as the
+// request is written: the owner ignores SIGPIPE (interrupts_catch does).
 proc_asked helper_ask(proc_helper &h, const std::string &request, std::string &reply, int wall_ms);
 
 // Ends h's copy, if one runs, and waits for it to go.

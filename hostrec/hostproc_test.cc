@@ -105,6 +105,11 @@ std::string answer(const std::string &request)
 	}
 	if (request == "die")
 		std::abort();
+	if (request == "keep") {
+		static std::vector<std::string> kept;
+		kept.emplace_back(100 << 20, 'k');
+		return "kept";
+	}
 	return request + request;
 }
 
@@ -136,6 +141,16 @@ TEST(ProcHelper, AnswersWithinTheLimits)
 		EXPECT_EQ(helper_ask(h, "eat", reply, 10000), asked_no_memory);
 	}
 	EXPECT_EQ(helper_ask(h, "ef", reply, 10000), asked_ok);
+#ifdef __linux__
+	// A copy that kept much memory makes way for a fresh one.
+	int keeping = h.pid;
+	EXPECT_EQ(helper_ask(h, "keep", reply, 10000), asked_ok);
+	for (int i = 0; i < 16; i++) {
+		EXPECT_EQ(helper_ask(h, "gh", reply, 10000), asked_ok);
+		EXPECT_EQ(reply, "ghgh");
+	}
+	EXPECT_NE(h.pid, keeping);
+#endif
 	helper_stop(h);
 	EXPECT_EQ(h.pid, -1);
 #ifndef _WIN32
