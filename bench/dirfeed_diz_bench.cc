@@ -246,9 +246,9 @@ static void BM_seven(benchmark::State &state)
 		}
 		auto t0 = std::chrono::steady_clock::now();
 		for (const std::string &p : paths) {
-			proc_output l = proc_run(seven, {"l", "-slt", "-sccUTF-8", "--", p}, 1 << 20, 10000);
-			proc_output e = proc_run(
-				seven, {"e", "-so", "-ssc", "-spd", "-sccUTF-8", "--", p, "FILE_ID.DIZ"}, 65536, 10000);
+			proc_output l = proc_run(seven, {"l", "-slt", "--", p}, 1 << 20, 10000);
+			proc_output e = proc_run(seven, {"e", "-so", "-ssc", "-spd", "--", p, "FILE_ID.DIZ"}, 65536,
+			                         10000);
 			if (l.status != 0 || e.out.empty())
 				state.SkipWithError("7-Zip failed");
 		}

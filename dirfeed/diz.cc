@@ -693,7 +693,7 @@ diz_found seven_look(const std::string &path, const std::string &stored, diz_fou
 		found.why += diz.seven.asked == "none" ? " (--7zip none)" : "; install 7-Zip to read it";
 		return found;
 	}
-	proc_output list = proc_run(program, {"l", "-slt", "-sccUTF-8", "--", path}, listing_max, wall_ms);
+	proc_output list = proc_run(program, {"l", "-slt", "--", path}, listing_max, wall_ms);
 	if (list.interrupted)
 		return {};
 	if (!diz.seven.checked) {
@@ -726,8 +726,8 @@ diz_found seven_look(const std::string &path, const std::string &stored, diz_fou
 			none.why = none.why.empty() ? std::string(upper) + " is encrypted" : none.why;
 			continue;
 		}
-		proc_output e = proc_run(program, {"e", "-so", "-ssc", "-spd", "-sccUTF-8", "--", path, m->path},
-		                         diz_member_max, wall_ms);
+		proc_output e = proc_run(program, {"e", "-so", "-ssc", "-spd", "--", path, m->path}, diz_member_max,
+		                         wall_ms);
 		if (e.interrupted)
 			return {};
 		std::string desc;
