@@ -12,6 +12,14 @@
 //   read/10000_zips_in_process  archive_description of each of those
 //                               archives, in this process, against the
 //                               floor's reading of the same members.
+//   read/10000_zips_by_reader   archive_read of each of those archives, read
+//                               by the reader process of dirfeed's own,
+//                               against archive_look of each in this
+//                               process (x_in_process).
+//   seven/200_imploded_zips     --scan of a folder of 200 ZIPs whose
+//                               FILE_ID.DIZ is imploded, which 7-Zip reads,
+//                               against the same two runs of 7-Zip alone for
+//                               each (x_7zip; skipped without 7zz).
 //   archive/200MB_against_20KB  --diz of one listed file that is a 200 MB ZIP
 //                               whose FILE_ID.DIZ comes after its big member,
 //                               against the same of a 20 KB ZIP.
@@ -27,6 +35,8 @@
 #include "diz.h"
 
 #include "archives.h"
+#include "hostproc.h"
+#include "oldarchives.h"
 #include "fixture.h"
 #include "testkit.h"
 #include "textfield.h"
@@ -42,7 +52,7 @@
 #include <unistd.h>
 
 static std::string root;   // the benchmark's BBS tree
-enum { scan_files = 10000, small_size = 20000 };
+enum { scan_files = 10000, small_size = 20000, old_files = 200 };
 static const long long big_size = 200LL << 20;
 
 static std::string diz_of(int i)
@@ -67,12 +77,19 @@ static void make_tree()
 	put_file(root + "/DATA/DIRS.DAT",
 	         records_of(std::vector<directoryrec>{
 			 make_dir("Sysop", "SYSOP", ""), make_dir("Scanned", "SCAN", "SCAN\\"),
-			 make_dir("Big one", "BIG", "BIG\\"), make_dir("Small one", "SMALL", "SMALL\\")}));
+			 make_dir("Big one", "BIG", "BIG\\"), make_dir("Small one", "SMALL", "SMALL\\"),
+			 make_dir("Imploded", "OLD", "OLD\\")}));
 	std::mt19937 rng(42);
 	for (int i = 0; i < scan_files; i++) {
 		char n[16];
 		std::snprintf(n, sizeof n, "T%05d.ZIP", i);
 		put_file(root + "/SCAN/" + n, small_zip(rng, i));
+	}
+	for (int i = 0; i < old_files; i++) {
+		char n[16];
+		std::snprintf(n, sizeof n, "OLD%05d.ZIP", i);
+		put_file(root + "/OLD/" + n,
+		         make_old_zip({{"PROG.EXE", std::string(2000, 'p')}, {"FILE_ID.DIZ", diz_of(i)}}, 6));
 	}
 	put_file(root + "/SMALL/FILES.BBS", "SMALL.ZIP\r\n");
 	put_file(root + "/SMALL/SMALL.ZIP", small_zip(rng, 1));
@@ -169,7 +186,7 @@ static void BM_read(benchmark::State &state)
 	for (auto _ : state) {
 		auto t0 = std::chrono::steady_clock::now();
 		for (const std::string &p : paths)
-			if (archive_description(p).empty())
+			if (archive_look(p).desc.empty())
 				state.SkipWithError("no description");
 		double ms = ms_since(t0);
 		auto t1 = std::chrono::steady_clock::now();
@@ -183,6 +200,65 @@ static void BM_read(benchmark::State &state)
 	state.counters["x_floor"] = ratio / static_cast<double>(state.iterations());
 }
 
+// The same reading through the reader process against this process.
+static void BM_read_by_reader(benchmark::State &state)
+{
+	std::vector<std::string> paths;
+	for (const auto &e : std::filesystem::directory_iterator(root + "/SCAN"))
+		paths.push_back(e.path().string());
+	double ratio = 0;
+	for (auto _ : state) {
+		auto t0 = std::chrono::steady_clock::now();
+		for (const std::string &p : paths)
+			if (archive_read(p, p).desc.empty())
+				state.SkipWithError("no description");
+		double ms = ms_since(t0);
+		auto t1 = std::chrono::steady_clock::now();
+		for (const std::string &p : paths)
+			if (archive_look(p).desc.empty())
+				state.SkipWithError("no description");
+		double ims = ms_since(t1);
+		state.SetIterationTime(ms / 1000);
+		ratio += ms / ims;
+	}
+	state.counters["x_in_process"] = ratio / static_cast<double>(state.iterations());
+}
+
+// The scan of archives that 7-Zip reads against 7-Zip's two runs alone.
+static void BM_seven(benchmark::State &state)
+{
+	std::string seven = proc_find("7zz");
+	if (seven.empty()) {
+		state.SkipWithError("no 7zz on PATH");
+		return;
+	}
+	std::vector<std::string> paths;
+	for (const auto &e : std::filesystem::directory_iterator(root + "/OLD"))
+		paths.push_back(e.path().string());
+	std::string path = root + "/DATA/OLD.DIR";
+	double ratio = 0;
+	for (auto _ : state) {
+		std::remove(path.c_str());
+		double ms = 1000 * run_timed(DIRFEED_EXE, {"--scan", "4", "0"}, root);
+		if (ms < 0 || read_file(path).size() != (1u + old_files) * uploadsrec_len) {
+			state.SkipWithError("scan failed");
+			break;
+		}
+		auto t0 = std::chrono::steady_clock::now();
+		for (const std::string &p : paths) {
+			proc_output l = proc_run(seven, {"l", "-slt", "--", p}, 1 << 20, 10000);
+			proc_output e = proc_run(seven, {"e", "-so", "-ssc", "-spd", "--", p, "FILE_ID.DIZ"}, 65536,
+			                         10000);
+			if (l.status != 0 || e.out.empty())
+				state.SkipWithError("7-Zip failed");
+		}
+		double fms = ms_since(t0);
+		state.SetIterationTime(ms / 1000);
+		ratio += ms / fms;
+	}
+	state.counters["x_7zip"] = ratio / static_cast<double>(state.iterations());
+}
+
 static void BM_big_archive(benchmark::State &state)
 {
 	double ratio = 0, read_ratio = 0, read_big = 0, read_small = 0;
@@ -192,10 +268,10 @@ static void BM_big_archive(benchmark::State &state)
 		double big = run_timed(DIRFEED_EXE, {"--diz", "2", "0"}, root);
 		double small = run_timed(DIRFEED_EXE, {"--diz", "3", "0"}, root);
 		auto t0 = std::chrono::steady_clock::now();
-		std::string d1 = archive_description(root + "/BIG/BIG.ZIP");
+		std::string d1 = archive_look(root + "/BIG/BIG.ZIP").desc;
 		double rbig = ms_since(t0);
 		auto t1 = std::chrono::steady_clock::now();
-		std::string d2 = archive_description(root + "/SMALL/SMALL.ZIP");
+		std::string d2 = archive_look(root + "/SMALL/SMALL.ZIP").desc;
 		double rsmall = ms_since(t1);
 		if (big < 0 || small < 0 || d1.empty() || d2.empty()) {
 			state.SkipWithError("a run failed");
@@ -227,6 +303,18 @@ int main(int argc, char **argv)
 	benchmark::RegisterBenchmark("read/10000_zips_in_process", BM_read)
 		->UseManualTime()
 		->Iterations(2)
+		->Repetitions(3)
+		->ReportAggregatesOnly(true)
+		->Unit(benchmark::kMillisecond);
+	benchmark::RegisterBenchmark("read/10000_zips_by_reader", BM_read_by_reader)
+		->UseManualTime()
+		->Iterations(2)
+		->Repetitions(3)
+		->ReportAggregatesOnly(true)
+		->Unit(benchmark::kMillisecond);
+	benchmark::RegisterBenchmark("seven/200_imploded_zips", BM_seven)
+		->UseManualTime()
+		->Iterations(1)
 		->Repetitions(3)
 		->ReportAggregatesOnly(true)
 		->Unit(benchmark::kMillisecond);

@@ -32,8 +32,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# subroll hands its page to the print command; it is wanted, not required.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
+# subroll hands its page to the print command, dirfeed the archives that
+# libarchive cannot read to 7-Zip; each is wanted, not required.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client, 7zip")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -4,6 +4,8 @@
 
 #include "archives.h"
 #include "fixture.h"
+#include "hostproc.h"
+#include "oldarchives.h"
 #include "testkit.h"
 #include "textfield.h"
 
@@ -180,6 +182,64 @@ TEST_F(DirfeedMass, DizAgainstDizFirst)
 	EXPECT_EQ(entries(), (entry_list{{"C       .ZIP", "Own words"}, {"A       .ZIP", "Alpha tool v1"}}));
 }
 
+// An archive that gives no description says why, on standard error, under
+// each option that reads archives; the count is the same as ever, and a
+// file that is no archive, or an archive without a description member,
+// says nothing.
+TEST_F(DirfeedMass, ArchivesWithoutADescriptionSayWhy)
+{
+	list("art.zip\ntext.zip\nnone.zip\nnotes.txt\nfine.zip\n");
+	file("ART.ZIP", zip_with("\xdb\xdb\xdb\r\n"));
+	file("TEXT.ZIP", "no archive at all\r\n");
+	file("NONE.ZIP", zip_with(""));
+	file("NOTES.TXT", "a text\r\n");
+	file("FINE.ZIP", zip_with("Fine tool\r\n"));
+	const std::string why = "dirfeed: FILES\\ART.ZIP: FILE_ID.DIZ holds no line of text; no description taken\n"
+				"dirfeed: FILES\\TEXT.ZIP: not an archive; no description taken\n";
+	for (const char *opt : {"--diz", "--diz-first", "--scan"}) {
+		std::remove(dirpath().c_str());
+		run_result r = run({opt, "1", "0"});
+		EXPECT_EQ(r.status, 0) << opt;
+		EXPECT_EQ(r.err, why + counted(1, 0, 0, 4)) << opt;
+		EXPECT_EQ(entries(), (entry_list{{"FINE    .ZIP", "Fine tool"}})) << opt;
+	}
+	std::remove(dirpath().c_str());
+	EXPECT_EQ(run({"1", "0"}).err.find("no description taken"), std::string::npos);
+}
+
+// An archive past the limits of memory or processor time gives no
+// description, with the reason, and the run goes on; an interrupt while
+// one is read ends the run at once, its reader with it.
+TEST_F(DirfeedMass, ArchivesPastTheLimits)
+{
+	if (!proc_limits_hold())
+		GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit of the address space";
+	if (!helper_possible())
+		GTEST_SKIP() << "no reader process here: archives are read in the program itself";
+	file("DICT.7Z", make_7z_dictionary(0xF0000000u), 30);
+	file("ZEROS.TGZ", make_tgz_zeros_first(7LL << 30, "Late words\r\n"), 20);
+	file("FINE.ZIP", zip_with("Fine tool\r\n"), 10);
+	run_result r = run({"--scan", "1", "0"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "dirfeed: FILES\\DICT.7Z: needs more than 256 MiB of memory to read; no description taken\n"
+	                 "dirfeed: FILES\\ZEROS.TGZ: takes more than 2 s to read; no description taken\n" +
+	                         counted(1, 0, 0, 2));
+	EXPECT_EQ(entries(), (entry_list{{"FINE    .ZIP", "Fine tool"}}));
+
+	SKIP_WITHOUT(interrupt);
+	std::remove(dirpath().c_str());
+	run_opts o;
+	o.kill_after_us = 500000;
+	o.kill_signal = SIGINT;
+	auto start = std::chrono::steady_clock::now();
+	r = run({"--scan", "1", "0"}, o);
+	double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	EXPECT_EQ(r.status, 1);
+	EXPECT_NE(r.out.find("Interrupted: 0 entries added."), std::string::npos) << r.out;
+	EXPECT_EQ(r.err.find("ZEROS.TGZ"), std::string::npos) << r.err;
+	EXPECT_LT(took, 1.5);
+}
+
 // --scan takes the folder's unlisted files, oldest first, so that the
 // newest ends at record 1; names the host cannot hold are said and passed
 // over at their place; dot files, sub-folders, the list and the entry file
@@ -208,7 +268,8 @@ TEST_F(DirfeedMass, ScanInModificationTimeOrder)
 	run_result r = run({"--scan", "1", "0"});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, opening + scanned);
-	EXPECT_EQ(r.err, counted(3, 1, 0, 1, ", 1 not DOS file names"));
+	const std::string oldest = "dirfeed: FILES\\OLDEST.ARJ: not an archive; no description taken\n";
+	EXPECT_EQ(r.err, oldest + counted(3, 1, 0, 1, ", 1 not DOS file names"));
 	entry_list want = added;
 	want.push_back({"THERE   .ZIP", "there before"});
 	EXPECT_EQ(entries(), want);
@@ -225,7 +286,7 @@ TEST_F(DirfeedMass, ScanInModificationTimeOrder)
 	                         "OLDEST  .ARJ: no description, not added.\n" + sized("A       .ZIP", "A.ZIP", "Ay") +
 	                         "Long name.zip: not a DOS file name, not added.\n" +
 	                         "THERE   .ZIP already in directory.\n");
-	EXPECT_EQ(r.err, counted(3, 1, 1, 1, ", 1 not DOS file names"));
+	EXPECT_EQ(r.err, oldest + counted(3, 1, 1, 1, ", 1 not DOS file names"));
 	EXPECT_EQ(entries(), (entry_list{{"A       .ZIP", "Ay"},
 	                                 {"B       .ZIP", "Bee"},
 	                                 {"NEWEST  .ZIP", "Listed first"},
@@ -491,6 +552,177 @@ TEST_F(DirfeedMass, InterruptedScanKeepsWhatItAdded)
 		EXPECT_EQ(entries().size(), static_cast<std::size_t>(total));
 	}
 	EXPECT_TRUE(cut) << "no run was interrupted";
+}
+
+}   // namespace
+
+namespace {
+
+// The 7-Zip of this machine, or "".
+std::string machine_7zip()
+{
+	for (const char *name : {"7zz", "7z"})
+		if (std::string p = proc_find(name); !p.empty())
+			return p;
+	return "";
+}
+
+const std::string shrunk_diz = "Shrunk tool v1.0\r\nFrom 1991\r\n";
+const std::string imploded_diz = "Imploded tool v2.0\r\nFrom 1992\r\n";
+
+struct DirfeedOld : DirfeedMass {
+	void SetUp() override
+	{
+		DirfeedMass::SetUp();
+		std::vector<archive_member> prog = {{"PROG.EXE", std::string(3000, 'p')}};
+		auto with = [&](const std::string &diz) {
+			std::vector<archive_member> m = prog;
+			m.push_back({"FILE_ID.DIZ", diz});
+			return m;
+		};
+		file("SHRUNK.ZIP", make_old_zip(with(shrunk_diz), 1), 40);
+		file("IMPLODED.ZIP", make_old_zip(with(imploded_diz), 6), 30);
+		file("OLD.ARC", make_arc_like("FILE_ID.DIZ", "Never read\r\n"), 20);
+		file("NEW.ZIP", zip_with("New tool\r\n"), 10);
+	}
+	// The note on an archive that gives none.
+	static std::string none(const std::string &name, const std::string &why)
+	{
+		return "dirfeed: FILES\\" + name + ": " + why + "; no description taken\n";
+	}
+};
+
+// What libarchive cannot read goes to 7-Zip where there is one; without
+// one, or with --7zip none, the note says what to do. ARC is read by
+// neither.
+TEST_F(DirfeedOld, PkzipOnesMethodsThroughSevenZip)
+{
+	const std::string arc = none("OLD.ARC", "an ARC archive, which neither libarchive nor 7-Zip reads");
+	std::string empty = t / "nothing";
+	make_folder(empty);
+	run_opts no_path;
+	no_path.path_set = empty;
+	struct {
+		std::vector<std::string> args;
+		run_opts opts;
+		std::string err;
+		entry_list got;
+	} cases[] = {
+		{{"--scan", "--7zip", "none", "1", "0"},
+	         {},
+	         none("SHRUNK.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's shrink (--7zip none)") +
+	                 none("IMPLODED.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's implode (--7zip none)") + arc +
+	                 counted(1, 0, 0, 3),
+	         {{"NEW     .ZIP", "New tool"}}},
+		{{"--scan", "1", "0"},
+	         no_path,
+	         none("SHRUNK.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's shrink; install 7-Zip to read it") +
+	                 none("IMPLODED.ZIP",
+	                      "FILE_ID.DIZ is compressed with PKZIP 1's implode; install 7-Zip to read it") +
+	                 arc + counted(1, 0, 0, 3),
+	         {{"NEW     .ZIP", "New tool"}}},
+	};
+	for (const auto &c : cases) {
+		std::remove(dirpath().c_str());
+		run_result r = run(c.args, c.opts);
+		EXPECT_EQ(r.status, 0) << c.args[1];
+		EXPECT_EQ(r.err, c.err) << c.args[1];
+		EXPECT_EQ(entries(), c.got) << c.args[1];
+	}
+	std::string seven = machine_7zip();
+	if (seven.empty())
+		GTEST_SKIP() << "no 7-Zip here (7zz or 7z on PATH; Debian's package 7zip)";
+	for (const std::vector<std::string> &args : {std::vector<std::string>{"--scan", "1", "0"},
+	                                             std::vector<std::string>{"--scan", "--7zip", seven, "1", "0"}}) {
+		std::remove(dirpath().c_str());
+		run_result r = run(args);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, arc + counted(3, 0, 0, 1));
+		EXPECT_EQ(entries(), (entry_list{{"NEW     .ZIP", "New tool"},
+		                                 {"IMPLODED.ZIP", "Imploded tool v2.0 From 1992"},
+		                                 {"SHRUNK  .ZIP", "Shrunk tool v1.0 From 1991"}}));
+	}
+}
+
+// An ARJ archive, made by Debian's arj, is 7-Zip's to read.
+TEST_F(DirfeedOld, ArjThroughSevenZip)
+{
+	std::string arj = proc_find("arj");
+	std::string seven = machine_7zip();
+	if (arj.empty() || seven.empty())
+		GTEST_SKIP() << "needs arj and 7-Zip (Debian's packages arj and 7zip)";
+	std::string work = t / "arjwork";
+	make_folder(work);
+	put_file(work + "/FILE_ID.DIZ", "Made by ARJ\r\nfor the tests\r\n");
+	put_file(work + "/PROG.EXE", std::string(4000, 'q'));
+	proc_output made = proc_run(arj, {"a", work + "/OLD.ARJ", work + "/FILE_ID.DIZ", work + "/PROG.EXE", "-e"},
+	                            65536, 10000);
+	ASSERT_EQ(made.status, 0) << made.out;
+	file("OLD.ARJ", read_file(work + "/OLD.ARJ"));
+	list("old.arj\n");
+	run_result r = run({"--diz", "1", "0"});
+	EXPECT_EQ(r.err, counted(1, 0, 0, 0));
+	EXPECT_EQ(entries(), (entry_list{{"OLD     .ARJ", "Made by ARJ for the tests"}}));
+	std::remove(dirpath().c_str());
+	r = run({"--diz", "--7zip", "none", "1", "0"});
+	EXPECT_EQ(r.err,
+	          none("OLD.ARJ", "an ARJ archive, which libarchive cannot read (--7zip none)") + counted(0, 0, 0, 1));
+}
+
+// A program that does not answer as 7-Zip does is said once, and the run
+// goes on without it; a 7-Zip that fails, runs too long or writes too much
+// gives what the limits leave. The programs here stand in for 7-Zip.
+TEST_F(DirfeedOld, SevenZipThatMisbehaves)
+{
+	SKIP_WITHOUT(posix_files);
+	std::string fake = t / "fake7z";
+	// What it does is told by the name of the archive.
+	put_file(fake,
+	         "#!/bin/sh\n"
+	         "eval last=\\${$#}\n"
+	         "[ \"$1\" = l ] && echo && echo '7-Zip (a) 99.0 (x64) : a stand-in'\n"
+	         "case \"$*\" in\n"
+	         "*SHRUNK*) echo \"ERROR: $last : Cannot open the file\" >&2; exit 2 ;;\n"
+	         "*IMPLODED*) while :; do :; done ;;\n"
+	         "esac\n"
+	         "if [ \"$1\" = l ]; then printf -- '----------\\nPath = FILE_ID.DIZ\\nFolder = -\\n\\n'; exit 0; fi\n"
+	         "printf 'Big words\\r\\n'; head -c 1000000 /dev/zero; exit 1\n");
+	std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+	std::string big = make_old_zip({{"FILE_ID.DIZ", "x"}}, 6);
+	file("BIG.ZIP", big, 5);
+	struct {
+		std::string program, err;
+	} cases[] = {
+		{"/bin/echo", "dirfeed: /bin/echo is not 7-Zip; archives libarchive cannot read give no description\n" +
+	                              none("SHRUNK.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's shrink; install "
+	                                                 "7-Zip to read it") +
+	                              none("IMPLODED.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's implode; install "
+	                                                   "7-Zip to read it") +
+	                              none("OLD.ARC", "an ARC archive, which neither libarchive nor 7-Zip reads") +
+	                              none("BIG.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's implode; install 7-Zip "
+	                                              "to read it")},
+		{t / "missing", "dirfeed: " + t / "missing" +
+	                                " is not 7-Zip; archives libarchive cannot read give no description\n" +
+	                                none("SHRUNK.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's shrink; install "
+	                                                   "7-Zip to read it") +
+	                                none("IMPLODED.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's implode; "
+	                                                     "install 7-Zip to read it") +
+	                                none("OLD.ARC", "an ARC archive, which neither libarchive nor 7-Zip reads") +
+	                                none("BIG.ZIP", "FILE_ID.DIZ is compressed with PKZIP 1's implode; install "
+	                                                "7-Zip to read it")},
+	};
+	for (const auto &c : cases) {
+		std::remove(dirpath().c_str());
+		run_result r = run({"--scan", "--7zip", c.program, "1", "0"});
+		EXPECT_EQ(r.err, c.err + counted(1, 0, 0, 4)) << c.program;
+	}
+	std::remove(dirpath().c_str());
+	run_result r = run({"--scan", "--7zip", fake, "1", "0"});
+	EXPECT_EQ(r.err, none("SHRUNK.ZIP", "ERROR: FILES\\SHRUNK.ZIP : Cannot open the file") +
+	                         none("IMPLODED.ZIP", "takes more than 2 s to read") +
+	                         none("OLD.ARC", "an ARC archive, which neither libarchive nor 7-Zip reads") +
+	                         counted(2, 0, 0, 3));
+	EXPECT_EQ(entries(), (entry_list{{"BIG     .ZIP", "Big words"}, {"NEW     .ZIP", "New tool"}}));
 }
 
 }   // namespace

@@ -222,7 +222,7 @@ bool upload_file(const char *fn, const char *desc, bool described)
 	std::string own;
 	bool blank = !described || !*desc;
 	if (feed.diz_first || (feed.diz_blank && blank))
-		own = archive_description(disk);
+		own = archive_description(disk, field_str(feed.directories[feed.dn].path) + plain_name(u.filename));
 	if (own.empty())
 		own = desc;
 	field_put(u.description, sizeof u.description, own.data(), own.size());
@@ -588,7 +588,7 @@ static bool charset_ok(const std::string &value)
 	return value == "cp437" || value == "utf-8";
 }
 
-enum { opt_dry_run, opt_drive, opt_format, opt_diz, opt_diz_first, opt_scan, opt_charset, opt_count };
+enum { opt_dry_run, opt_drive, opt_format, opt_diz, opt_diz_first, opt_scan, opt_charset, opt_7zip, opt_count };
 static const cmd_option options[] = {
 	{"dry-run", 'n', nullptr, "show what the import would do; create or write nothing"},
 	{"drive", 0, "X:=FOLDER", "read folders stored on drive X: from FOLDER", true, host_drive_ok},
@@ -597,6 +597,7 @@ static const cmd_option options[] = {
 	{"diz-first", 0, nullptr, "the archive's description wherever it has one"},
 	{"scan", 0, nullptr, "after the list, add the folder's files it does not name"},
 	{"charset", 0, "SET", "FILES.BBS is in cp437 or utf-8, not as its bytes tell", false, charset_ok},
+	{"7zip", 0, "PROGRAM", "the 7-Zip for what libarchive cannot read, or none"},
 };
 static_assert(std::size(options) == opt_count);
 static const std::string help_head =
@@ -612,7 +613,13 @@ static const cmd_tool tool = {
 	true,
 	exit_trouble,
 	help_head.c_str(),
-	R"(Exit status: 0 when the whole list was read; 1 when the run failed or was
+	R"(Archives: libarchive reads ZIP, LHA/LZH, RAR, 7-Zip, CAB, TAR (and .tar.gz)
+and ISO 9660; 7-Zip (7zz or 7z, or --7zip's; on Debian: apt-get install
+7zip) is asked only for what libarchive cannot read: ARJ, and ZIPs whose
+FILE_ID.DIZ PKZIP 1 shrank, reduced or imploded. ARC and ZOO are read by
+neither.
+
+Exit status: 0 when the whole list was read; 1 when the run failed or was
 interrupted, or the command line was refused (a dry run: the status the
 import would have had).
 )",
@@ -632,16 +639,11 @@ static int dirfeed_go(const cmd_result &cmd)
 	feed.diz_blank = cmd_given(cmd, opt_diz) || feed.diz_first || feed.scan;
 	const std::string &set = cmd_last(cmd, opt_charset);
 	feed.charset = set == "cp437" ? charset_cp437 : set == "utf-8" ? charset_utf8 : charset_auto;
+	diz_use_7zip(cmd_last(cmd, opt_7zip));
 	interrupts_catch();
-	int status;
-	try {
-		status = dirfeed_run(cmd.operands, cmd_last(cmd, opt_format));
-	} catch (const std::bad_alloc &) {
-		// The entry file is as at its last replacement, as after a failed
-		// write: no replacement holds memory it has yet to allocate.
-		note("%s: out of memory\n", report_tool_name());
-		status = exit_trouble;
-	}
+	// Memory that runs out ends the run in cmd_main: the entry file is as
+	// at its last replacement, as after a failed write.
+	int status = dirfeed_run(cmd.operands, cmd_last(cmd, opt_format));
 	if (feed.dry && !feed.cut)
 		std::printf("Dry run: nothing was written.\n");
 	return console_finish_job(status);

@@ -1386,7 +1386,8 @@ TEST_F(DirfeedRun, ScanOfUnreadableFilesAndOfTheList)
 	run_result r = run({"--scan", "1", "0"});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, opening + "NEW     .ZIP:    1k :\nNEW     .ZIP: no description, not added.\n");
-	EXPECT_EQ(r.err, counted(0, 0, 0, 1));
+	// Named as an archive, it is none: the scan says why it gave nothing.
+	EXPECT_EQ(r.err, "dirfeed: FILES\\NEW.ZIP: not an archive; no description taken\n" + counted(0, 0, 0, 1));
 
 	SKIP_WITHOUT(drop_privileges);
 	std::remove(dirpath().c_str());

@@ -1,10 +1,16 @@
 #include "diz.h"
 
+#include "console.h"
+#include "fail.h"
 #include "hostfile.h"
+#include "hostproc.h"
+#include "hostsignal.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -178,6 +184,68 @@ struct archive_freer {
 };
 using archive_ptr = std::unique_ptr<archive, archive_freer>;
 
+// What a file's first bytes say it is. Only the kinds that are read
+// differently, or told apart in a note, have a name of their own.
+enum byte_kind { bytes_none, bytes_zip, bytes_arj, bytes_7z, bytes_gzip, bytes_arc, bytes_zoo, bytes_other };
+
+byte_kind kind_by_bytes(std::FILE *f, long long length)
+{
+	unsigned char s[32] = {};
+	std::size_t n = static_cast<std::size_t>(length < 32 ? length : 32);
+	if (n < 2 || !read_at(f, 0, s, n))
+		return bytes_none;
+	auto at = [&](std::size_t off, const char *sig) {
+		std::size_t len = std::strlen(sig);
+		return off + len <= n && std::memcmp(s + off, sig, len) == 0;
+	};
+	auto at_far = [&](long long off, const char *sig) {
+		char got[8] = {};
+		std::size_t len = std::strlen(sig);
+		return off + static_cast<long long>(len) <= length && read_at(f, off, got, len) &&
+		       std::memcmp(got, sig, len) == 0;
+	};
+	if (at(0, "PK\3\4") || at(0, "PK\5\6") || at(0, "PK\7\x08"))
+		return bytes_zip;
+	if (s[0] == 0x60 && s[1] == 0xEA)
+		return bytes_arj;
+	if (at(0, "7z\xBC\xAF\x27\x1C"))
+		return bytes_7z;
+	if (s[0] == 0x1F && s[1] == 0x8B)
+		return bytes_gzip;
+	if (at(0, "ZOO ") && s[20] == 0xDC && s[21] == 0xA7 && s[22] == 0xC4 && s[23] == 0xFD)
+		return bytes_zoo;
+	// ARC (and PAK, which writes the same headers): a Ctrl-Z, the method
+	// of the first member, then its name of at most 12 characters.
+	if (s[0] == 0x1A && s[1] >= 1 && s[1] <= 20 && n >= 15 && std::memchr(s + 2, 0, 13)) {
+		bool name = s[2] != 0;
+		for (std::size_t i = 2; i < 15 && s[i]; i++)
+			name = name && s[i] > 0x20 && s[i] < 0x7F;
+		if (name)
+			return bytes_arc;
+	}
+	bool lha = n >= 7 && s[2] == '-' && s[3] == 'l' && (s[4] == 'h' || s[4] == 'z') && s[6] == '-';
+	if (lha || at(0, "Rar!\x1A\x07") || at(0, "MSCF") || at_far(257, "ustar") || at_far(32769, "CD001"))
+		return bytes_other;
+	return bytes_none;
+}
+
+// A name whose extension is one that archives have.
+bool archive_name(const std::string &path)
+{
+	static const char *const exts[] = {"ZIP", "ARJ", "LZH", "LHA", "RAR", "7Z",  "CAB",
+	                                   "TAR", "TGZ", "GZ",  "ISO", "ARC", "ZOO", "PAK"};
+	std::size_t dot = path.find_last_of("./");
+	if (dot == std::string::npos || path[dot] != '.')
+		return false;
+	std::string ext;
+	for (char c : path.substr(dot + 1))
+		ext += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+	for (const char *e : exts)
+		if (ext == e)
+			return true;
+	return false;
+}
+
 enum member_kind { other_member, diz_member, sdi_member };
 
 member_kind kind_of(archive_entry *e)
@@ -195,46 +263,131 @@ member_kind kind_of(archive_entry *e)
 	return upper == "DESC.SDI" ? sdi_member : other_member;
 }
 
-// The description the current member's first diz_member_max bytes give;
-// "" when it is encrypted or will not decompress.
-std::string member_description(archive *a, archive_entry *e)
+const char *member_name(member_kind kind)
 {
-	if (archive_entry_is_encrypted(e))
-		return "";
+	return kind == diz_member ? "FILE_ID.DIZ" : "DESC.SDI";
+}
+
+std::string zip_method_name(int method)
+{
+	if (method == 1)
+		return "PKZIP 1's shrink";
+	if (method >= 2 && method <= 5)
+		return "reduce";
+	if (method == 6)
+		return "PKZIP 1's implode";
+	if (method == 9)
+		return "deflate64";
+	return "method " + std::to_string(method);
+}
+
+// The ZIP method that libarchive said it lacks, from its words
+// ("Unsupported ZIP compression method (1: shrinking)"); -1 for other
+// words.
+int unsupported_zip_method(const char *err)
+{
+	static const char lead[] = "Unsupported ZIP compression method (";
+	if (!err || std::strncmp(err, lead, sizeof lead - 1) != 0)
+		return -1;
+	int method = -1;
+	return std::sscanf(err + sizeof lead - 1, "%d", &method) == 1 ? method : -1;
+}
+
+// libarchive's words for what failed, or those for memory that ran out.
+std::string failure_words(archive *a)
+{
+	if (archive_errno(a) == ENOMEM)
+		return diz_no_memory;
+	const char *err = archive_error_string(a);
+	return std::string("damaged archive: ") + (err && *err ? err : "unreadable");
+}
+
+// The current member read for its description: its first diz_member_max
+// bytes through the rule, or why they give none.
+diz_found member_description(archive *a, archive_entry *e, member_kind kind)
+{
+	diz_found r;
+	std::string name = member_name(kind);
+	if (archive_entry_is_encrypted(e)) {
+		r.why = name + " is encrypted";
+		return r;
+	}
 	std::string data(diz_member_max, '\0');
 	std::size_t got = 0;
 	while (got < data.size()) {
 		la_ssize_t n = archive_read_data(a, data.data() + got, data.size() - got);
-		if (n < 0)
-			return "";
+		if (n < 0) {
+			int method = unsupported_zip_method(archive_error_string(a));
+			if (method < 0) {
+				r.why = failure_words(a);
+			} else {
+				// PKZIP 1's methods are 7-Zip's to read; the words then
+				// end in what the sysop can do about it.
+				r.seven = method >= 1 && method <= 6;
+				r.why = name + " is compressed with " + zip_method_name(method);
+				if (!r.seven)
+					r.why += ", which cannot be read";
+			}
+			return r;
+		}
 		if (n == 0)
 			break;
 		got += static_cast<std::size_t>(n);
 	}
 	data.resize(got);
-	return diz_description(data);
+	r.desc = diz_description(data);
+	if (r.desc.empty())
+		r.why = name + " holds no line of text";
+	return r;
+}
+
+// A 7-Zip archive that this build's libarchive cannot decompress, which
+// has no LZMA in it.
+diz_found lzma_missing()
+{
+	diz_found r;
+	r.why = "a 7-Zip archive compressed with LZMA, which this build of libarchive cannot read";
+	r.seven = true;
+	return r;
 }
 
 }   // namespace
 
-std::string archive_description(std::FILE *f)
+diz_found archive_look(std::FILE *f, bool named_as_archive)
 {
-	archive_source src{f, 0, file_length(f), std::vector<char>(diz_member_max)};
-	if (src.length < 0 || !seek_to(f, 0))
-		return "";
+	diz_found none;
+	archive_source src{f, 0, file_length(f), {}};
+	if (src.length < 0)
+		return none;
+	byte_kind bytes = kind_by_bytes(f, src.length);
+	// Only what looks like an archive, by its name or its bytes, is worth a
+	// word when it gives no description.
+	bool worth_a_word = named_as_archive || bytes != bytes_none;
+	auto why = [&](const std::string &words, bool seven = false) {
+		diz_found r;
+		if (worth_a_word)
+			r.why = words;
+		r.seven = seven;
+		return r;
+	};
+	if (bytes == bytes_arj)
+		return why("an ARJ archive, which libarchive cannot read", true);
+	if (bytes == bytes_arc || bytes == bytes_zoo)
+		return why(std::string(bytes == bytes_arc ? "an ARC" : "a ZOO") +
+		           " archive, which neither libarchive nor 7-Zip reads");
+	bool no_lzma = bytes == bytes_7z && !archive_liblzma_version();
+	src.buf.resize(diz_member_max);
+	if (!seek_to(f, 0))
+		return none;
 	archive_ptr a(archive_read_new());
 	if (!a)
-		return "";
+		return why(diz_no_memory);
 	// Only the kinds of archive a BBS's files come in; the ZIP reader is the
 	// one that goes by the central directory. A file that starts as a ZIP
 	// does is given to that reader alone: the others' looks at its start
 	// cost more than the reading itself, the more the bigger the archive.
-	char start[4] = {};
-	bool zip = src.length >= 4 && read_at(f, 0, start, sizeof start) && std::memcmp(start, "PK\3\4", 4) == 0;
-	if (!seek_to(f, 0))
-		return "";
 	archive_read_support_format_zip_seekable(a.get());
-	if (!zip) {
+	if (bytes != bytes_zip) {
 		archive_read_support_filter_gzip(a.get());
 		archive_read_support_format_lha(a.get());
 		archive_read_support_format_rar(a.get());
@@ -244,45 +397,373 @@ std::string archive_description(std::FILE *f)
 		archive_read_support_format_tar(a.get());
 		archive_read_support_format_iso9660(a.get());
 	}
+	// A file that is gzip-compressed and no TAR is one file, no archive of
+	// members: it has no description member, and that is no fault.
+	if (bytes == bytes_gzip)
+		archive_read_support_format_raw(a.get());
 	archive_read_set_callback_data(a.get(), &src);
 	archive_read_set_read_callback(a.get(), source_read);
 	archive_read_set_seek_callback(a.get(), source_seek);
 	archive_read_set_skip_callback(a.get(), source_skip);
-	if (archive_read_open1(a.get()) != ARCHIVE_OK)
-		return "";
+	if (archive_read_open1(a.get()) != ARCHIVE_OK) {
+		if (no_lzma)
+			return lzma_missing();
+		if (archive_errno(a.get()) == ENOMEM)
+			return why(diz_no_memory);
+		return why(bytes == bytes_none ? "not an archive" : failure_words(a.get()));
+	}
+	diz_found diz, sdi;
 	bool diz_seen = false, sdi_seen = false;
-	std::string sdi;
+	// The description once the members are all seen, or a read failed.
+	auto found = [&](const std::string &failure) {
+		if (diz_seen && !diz.desc.empty())
+			return diz;
+		if (sdi_seen && !sdi.desc.empty()) {
+			// What 7-Zip may read of the FILE_ID.DIZ still comes first.
+			sdi.seven = diz.seven;
+			sdi.why = diz.why;
+			return sdi;
+		}
+		if (diz_seen && diz.seven)
+			return diz;
+		if (!failure.empty())
+			return no_lzma ? lzma_missing() : why(failure);
+		return diz_seen ? diz : sdi_seen ? sdi : none;
+	};
 	for (;;) {
 		archive_entry *e;
 		int r = archive_read_next_header(a.get(), &e);
 		if (r == ARCHIVE_EOF)
-			return sdi;
+			return found("");
 		// A warning is a name that would not convert to this system's
 		// characters, and the like; the member is there all the same.
 		if (r < ARCHIVE_WARN)
-			return "";
+			return found(failure_words(a.get()));
 		member_kind kind = kind_of(e);
 		if (kind == diz_member && !diz_seen) {
 			diz_seen = true;
-			std::string desc = member_description(a.get(), e);
-			if (!desc.empty() || sdi_seen)
-				return desc.empty() ? sdi : desc;
+			diz = member_description(a.get(), e, kind);
+			if (!diz.desc.empty() || sdi_seen)
+				return found("");
 		} else if (kind == sdi_member && !sdi_seen) {
 			sdi_seen = true;
-			sdi = member_description(a.get(), e);
+			sdi = member_description(a.get(), e, kind);
 			if (diz_seen)
-				return sdi;
+				return found("");
 		}
+		// A 7-Zip archive whose member would not decompress lacks LZMA
+		// here; the rest of it would not decompress either.
+		auto failed = [](const diz_found &m) { return m.why.rfind("damaged archive", 0) == 0; };
+		if (no_lzma && (failed(diz) || failed(sdi)))
+			return lzma_missing();
 	}
 }
 
-std::string archive_description(const std::string &path)
+diz_found archive_look(const std::string &path)
 {
 	file_ptr f(file_open(path, "rb"));
 	if (!f)
-		return "";
+		return {};
 	// The reader asks for whole blocks at places it seeks to: a buffer of
 	// the stream's own would only split and repeat those reads.
 	std::setvbuf(f.get(), nullptr, _IONBF, 0);
-	return archive_description(f.get());
+	return archive_look(f.get(), archive_name(path));
+}
+
+// ---- The reader and 7-Zip -------------------------------------------------
+
+namespace {
+
+// A run of 7-Zip, and a request of the reader, end after this long on the
+// clock whatever their processor time.
+constexpr int wall_ms = 10000;
+// What is kept of 7-Zip's list of members: all of it but for a huge
+// archive, where FILE_ID.DIZ, added last as a rule, may still be found.
+constexpr std::size_t listing_max = 1 << 20;
+
+// The reader's answer: the found's fields one after another.
+std::string packed(const diz_found &r)
+{
+	std::string s(1, r.seven ? '7' : '-');
+	for (int i = 0; i < 4; i++)
+		s += static_cast<char>(r.desc.size() >> (8 * i));
+	return s + r.desc + r.why;
+}
+
+diz_found unpacked(const std::string &s)
+{
+	diz_found r;
+	if (s.size() < 5)
+		return r;
+	std::size_t n = 0;
+	for (int i = 0; i < 4; i++)
+		n |= static_cast<std::size_t>(static_cast<unsigned char>(s[1 + i])) << (8 * i);
+	if (5 + n > s.size())
+		return r;
+	r.seven = s[0] == '7';
+	r.desc = s.substr(5, n);
+	r.why = s.substr(5 + n);
+	return r;
+}
+
+std::string reader_answer(const std::string &path)
+{
+	return packed(archive_look(path));
+}
+
+struct seven_state {
+	std::string asked;      // --7zip's PROGRAM, "none", or "" for the usual ones
+	bool looked = false;    // program was looked for
+	std::string program;    // the 7-Zip that is run; "" for none
+	bool checked = false;   // program answered as 7-Zip does
+};
+
+struct diz_state {
+	proc_helper reader{reader_answer};
+	bool stop_at_exit = false;
+	seven_state seven;
+};
+
+diz_state diz;
+
+void stop_reader()
+{
+	helper_stop(diz.reader);
+}
+
+// The archive read by the reader, a copy of this program that reads one
+// archive at a time within the limits of memory and processor time; here
+// where no copy can run.
+diz_found reader_look(const std::string &path)
+{
+	if (!diz.stop_at_exit) {
+		diz.stop_at_exit = true;
+		std::atexit(stop_reader);
+	}
+	std::string reply;
+	switch (helper_ask(diz.reader, path, reply, wall_ms)) {
+	case asked_ok:
+		return unpacked(reply);
+	case asked_no_helper:
+		return archive_look(path);
+	case asked_no_time:
+		return {"", diz_no_time, false};
+	case asked_no_memory:
+		return {"", diz_no_memory, false};
+	case asked_died:
+		return {"", "damaged archive: its reading crashed", false};
+	case asked_interrupted:
+		break;
+	}
+	return {};
+}
+
+// The 7-Zip to run: --7zip's, else 7zz, then 7z on PATH, then the one in
+// the 7-Zip folder of the programs; "" for none.
+const std::string &seven_program()
+{
+	seven_state &s = diz.seven;
+	if (s.looked)
+		return s.program;
+	s.looked = true;
+	if (s.asked == "none")
+		return s.program;
+	if (!s.asked.empty()) {
+		s.program = proc_find(s.asked);
+		if (s.program.empty())
+			note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n",
+			     report_tool_name(), s.asked.c_str());
+		return s.program;
+	}
+	for (const char *name : {"7zz", "7z"})
+		if (s.program.empty())
+			s.program = proc_find(name);
+	for (const char *folder : {"ProgramFiles", "ProgramFiles(x86)"})
+		if (s.program.empty() && !proc_env(folder).empty())
+			s.program = proc_find(proc_env(folder) + "\\7-Zip\\7z.exe");
+	return s.program;
+}
+
+// The lines of text.
+std::vector<std::string> lines_of(const std::string &text)
+{
+	std::vector<std::string> lines;
+	std::size_t b = 0;
+	while (b < text.size()) {
+		std::size_t e = text.find('\n', b);
+		if (e == std::string::npos)
+			e = text.size();
+		std::string line = text.substr(b, e - b);
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		lines.push_back(line);
+		b = e + 1;
+	}
+	return lines;
+}
+
+// Why a run of 7-Zip that failed gave nothing: its first line that begins
+// "ERROR:", the path on disk in it replaced by the path as stored.
+std::string seven_failure(const proc_output &run, const std::string &path, const std::string &stored)
+{
+	if (run.no_time)
+		return diz_no_time;
+	if (run.timed_out)
+		return "7-Zip took more than 10 s to read it";
+	// Else the first of the errors it lists after "ERRORS:".
+	std::vector<std::string> lines = lines_of(run.err + run.out);
+	std::string said;
+	for (std::size_t i = 0; i < lines.size() && said.empty(); i++)
+		if (lines[i].rfind("ERROR:", 0) == 0)
+			said = lines[i];
+	for (std::size_t i = 0; i + 1 < lines.size() && said.empty(); i++)
+		if (lines[i] == "ERRORS:" && !lines[i + 1].empty())
+			said = "7-Zip: " + lines[i + 1];
+	if (said.empty())
+		return "7-Zip ended with status " + std::to_string(run.status);
+	for (std::size_t at = said.find(path); at != std::string::npos; at = said.find(path, at + stored.size()))
+		said.replace(at, path.size(), stored);
+	return said;
+}
+
+// A member of 7-Zip's list.
+struct seven_member {
+	std::string path;
+	bool encrypted = false;
+	bool folder = false;
+};
+
+// The members that `7z l -slt` lists, after the archive's own block.
+std::vector<seven_member> seven_members(const std::string &listing)
+{
+	std::vector<seven_member> members;
+	bool in_members = false;
+	for (const std::string &line : lines_of(listing)) {
+		if (line == "----------") {
+			in_members = true;
+			continue;
+		}
+		if (!in_members)
+			continue;
+		auto value = [&](const char *key) {
+			std::size_t n = std::strlen(key);
+			return line.compare(0, n, key) == 0 ? line.substr(n) : std::string("\x01");
+		};
+		if (std::string v = value("Path = "); v != "\x01")
+			members.push_back({v});
+		else if (members.empty())
+			continue;
+		else if (std::string f = value("Folder = "); f != "\x01")
+			members.back().folder = members.back().folder || f == "+";
+		else if (std::string a = value("Attributes = "); a != "\x01")
+			members.back().folder = members.back().folder || a.find('D') != std::string::npos;
+		else if (std::string e = value("Encrypted = "); e != "\x01")
+			members.back().encrypted = e == "+";
+	}
+	return members;
+}
+
+// The member of that kind by the rule of archive_look: top level, any
+// letter case, the first of its name; nullptr for none.
+const seven_member *seven_pick(const std::vector<seven_member> &members, const char *upper)
+{
+	for (const seven_member &m : members) {
+		std::string name = m.path;
+		while (name.rfind("./", 0) == 0 || name.rfind(".\\", 0) == 0)
+			name.erase(0, 2);
+		if (m.folder || name.find_first_of("/\\") != std::string::npos || name.size() != std::strlen(upper))
+			continue;
+		bool same = true;
+		for (std::size_t i = 0; i < name.size(); i++)
+			same = same && (name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]) == upper[i];
+		if (same)
+			return &m;
+	}
+	return nullptr;
+}
+
+// What 7-Zip reads of the archive at path that libarchive could not read
+// (found, whose why names what it is); found with the advice when there
+// is no 7-Zip to ask.
+diz_found seven_look(const std::string &path, const std::string &stored, diz_found found)
+{
+	found.seven = false;
+	const std::string &program = seven_program();
+	if (program.empty()) {
+		found.why += diz.seven.asked == "none" ? " (--7zip none)" : "; install 7-Zip to read it";
+		return found;
+	}
+	proc_output list = proc_run(program, {"l", "-slt", "--", path}, listing_max, wall_ms);
+	if (list.interrupted)
+		return {};
+	if (!diz.seven.checked) {
+		// 7-Zip names itself in the first lines of what it writes.
+		std::vector<std::string> first = lines_of(list.out.substr(0, 400));
+		bool named = false;
+		for (std::size_t i = 0; i < first.size() && i < 3; i++)
+			named = named || first[i].find("7-Zip") != std::string::npos;
+		if (!named) {
+			note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n",
+			     report_tool_name(), (diz.seven.asked.empty() ? program : diz.seven.asked).c_str());
+			diz.seven.program.clear();
+			found.why += "; install 7-Zip to read it";
+			return found;
+		}
+		diz.seven.checked = true;
+	}
+	if (!list.started || list.status > 1 || list.status < 0) {
+		found.why = seven_failure(list, path, stored);
+		return found;
+	}
+	std::vector<seven_member> members = seven_members(list.out);
+	diz_found none = found;
+	none.why = "";
+	for (const char *upper : {"FILE_ID.DIZ", "DESC.SDI"}) {
+		const seven_member *m = seven_pick(members, upper);
+		if (!m)
+			continue;
+		if (m->encrypted) {
+			none.why = none.why.empty() ? std::string(upper) + " is encrypted" : none.why;
+			continue;
+		}
+		proc_output e = proc_run(program, {"e", "-so", "-ssc", "-spd", "--", path, m->path}, diz_member_max,
+		                         wall_ms);
+		if (e.interrupted)
+			return {};
+		std::string desc;
+		if (e.started && e.status >= 0 && e.status <= 1)
+			desc = diz_description(e.out);
+		if (!desc.empty())
+			return {desc, "", false};
+		if (none.why.empty())
+			none.why = e.status >= 0 && e.status <= 1 ? std::string(upper) + " holds no line of text"
+			                                          : seven_failure(e, path, stored);
+	}
+	// What libarchive read of the DESC.SDI stands when 7-Zip gives nothing.
+	return found.desc.empty() ? none : found;
+}
+
+}   // namespace
+
+void diz_use_7zip(const std::string &program)
+{
+	diz.seven = {};
+	diz.seven.asked = program;
+}
+
+diz_found archive_read(const std::string &path, const std::string &stored)
+{
+	diz_found r = reader_look(path);
+	if (r.seven && !interrupted())
+		r = seven_look(path, stored, r);
+	return r;
+}
+
+std::string archive_description(const std::string &path, const std::string &stored)
+{
+	diz_found r = archive_read(path, stored);
+	if (r.desc.empty() && !r.why.empty())
+		note("%s: %s: %s; no description taken\n", report_tool_name(), console_text(stored).c_str(),
+		     r.why.c_str());
+	return r.desc;
 }

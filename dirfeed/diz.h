@@ -27,15 +27,46 @@ static_assert(diz_field == sizeof(uploadsrec::description) - 1);
 // the first Ctrl-Z and within the first diz_member_max count.
 std::string diz_description(std::string_view member);
 
+// What reading an archive for its description came to.
+struct diz_found {
+	std::string desc;     // the description; "" for none
+	std::string why;      // when there is none and the file looks like an
+	                      // archive, by its name or its bytes: why
+	bool seven = false;   // what holds the description is 7-Zip's to read
+	                      // (why then names it, without advice)
+};
+
+// The words for an archive whose reading was stopped at the limits.
+inline constexpr const char diz_no_memory[] = "needs more than 256 MiB of memory to read";
+inline constexpr const char diz_no_time[] = "takes more than 2 s to read";
+
 // The description of the archive open for reading as f, read from its
 // start (its position afterwards is any): from the first top-level
 // FILE_ID.DIZ in any letter case, "./" before it allowed, else from the
-// first DESC.SDI; "" when it gives none (no such member, a member that
-// will not decompress or is encrypted, no archive, a damaged one).
-std::string archive_description(std::FILE *f);
+// first DESC.SDI; none when it gives none (no such member, a member that
+// will not decompress or is encrypted, no archive, a damaged one), with
+// the reason when the file looks like an archive: named_as_archive (its
+// extension is an archive's), or by its first bytes.
+diz_found archive_look(std::FILE *f, bool named_as_archive);
 
-// The same for the file at path, the spelling on disk; "" when it will not
-// open.
-std::string archive_description(const std::string &path);
+// The same for the file at path, the spelling on disk, in this process;
+// none when it will not open.
+diz_found archive_look(const std::string &path);
+
+// The same, read by a helper process of its own within the limits of
+// memory and processor time (in this process where there can be none), and
+// by 7-Zip where libarchive cannot read it; stored is the path as the host
+// stores it, which 7-Zip's words name in place of path.
+diz_found archive_read(const std::string &path, const std::string &stored);
+
+// Which 7-Zip archive_read runs: program (a name on PATH or a path), "none"
+// for none, "" for 7zz, then 7z, on PATH (then the one in the 7-Zip folder
+// of %ProgramFiles%).
+void diz_use_7zip(const std::string &program);
+
+// The description of the file at path (on disk) as archive_read gives it;
+// when there is none and there is a reason, it is said on standard error:
+// "<tool>: <stored>: <why>; no description taken".
+std::string archive_description(const std::string &path, const std::string &stored);
 
 #endif

@@ -1,11 +1,18 @@
 #include "diz.h"
 
 #include "archives.h"
+
+#include <archive.h>
+#include "fixture.h"
+#include "hostproc.h"
+#include "oldarchives.h"
 #include "testkit.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -87,7 +94,7 @@ struct DizArchive : testing::Test {
 	{
 		std::string path = tree / name;
 		std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-		return archive_description(path);
+		return archive_look(path).desc;
 	}
 };
 
@@ -180,10 +187,142 @@ TEST_F(DizArchive, NoDescriptionFromWhatCannotBeRead)
 
 	EXPECT_EQ(desc("FILE_ID.DIZ Just a text file\r\n"), "");
 	EXPECT_EQ(desc(""), "");
-	EXPECT_EQ(archive_description(tree / "MISSING.ZIP"), "");
+	EXPECT_EQ(archive_look(tree / "MISSING.ZIP").desc, "");
 
 	std::string tar = archive_of(members, {"ustar", nullptr, true});
 	EXPECT_EQ(desc(tar.substr(0, 20), "CUT.TGZ"), "");
+}
+
+// What looks like an archive, by its name or its first bytes, and gives no
+// description, says why; other files, and archives without a description
+// member, say nothing.
+TEST_F(DizArchive, WhyThereIsNone)
+{
+	std::vector<member> members = {{"FILE_ID.DIZ", "Secret tool\r\n"}, {"PROG.EXE", std::string(20000, 'p')}};
+	std::string zip = archive_of(members, stored);
+	// The member's method in its local and central headers.
+	auto method = [&](char m) {
+		std::string old = zip;
+		for (auto [sig, at] : {std::pair{"PK\3\4", 8}, std::pair{"PK\1\2", 10}})
+			old[old.find(sig) + at] = m;
+		return old;
+	};
+	archive_kind locked{"zip", "zip:encryption=zipcrypt"};
+	locked.passphrase = "secret";
+	std::string arc = std::string("\x1a\x08READ.ME\0\0\0\0\0\0", 15) + std::string(20, 'x');
+	std::string zoo = "ZOO 2.10 Archive.\x1a" + std::string(2, '\0') + "\xdc\xa7\xc4\xfd" + std::string(30, '\0');
+	std::string crc = zip;
+	crc[crc.find("Secret")] = 's';
+	struct {
+		std::string name, bytes, why;
+		bool seven;
+	} cases[] = {
+		{"TEXT.ZIP", "FILE_ID.DIZ Just a text file\r\n", "not an archive", false},
+		{"EMPTY.ARJ", "", "not an archive", false},
+		{"TEXT.TXT", "FILE_ID.DIZ Just a text file\r\n", "", false},
+		{"README", "", "", false},
+		{"CUT.ZIP", zip.substr(0, zip.size() / 2), "damaged archive: ", false},
+		{"CRC.DAT", crc, "damaged archive: ", false},
+		{"LOCKED.ZIP", archive_of(members, locked), "FILE_ID.DIZ is encrypted", false},
+		{"SHRUNK.ZIP", method('\1'), "FILE_ID.DIZ is compressed with PKZIP 1's shrink", true},
+		{"REDUCED.ZIP", method('\3'), "FILE_ID.DIZ is compressed with reduce", true},
+		{"IMPLODED.ZIP", method('\6'), "FILE_ID.DIZ is compressed with PKZIP 1's implode", true},
+		{"DEFL64.ZIP", method('\x09'), "FILE_ID.DIZ is compressed with deflate64, which cannot be read", false},
+		{"ODD.ZIP", method('\x61'), "FILE_ID.DIZ is compressed with method 97, which cannot be read", false},
+		{"ART.ZIP", archive_of({{"FILE_ID.DIZ", "\xdb\xdb\xdb\r\n"}}, stored),
+	         "FILE_ID.DIZ holds no line of text", false},
+		{"SDI.ZIP", archive_of({{"DESC.SDI", "\r\n"}}, stored), "DESC.SDI holds no line of text", false},
+		{"NONE.ZIP", archive_of({{"PROG.EXE", "MZ"}}, stored), "", false},
+		{"NONE.TGZ", archive_of({{"PROG.EXE", "MZ"}}, {"ustar", nullptr, true}), "", false},
+		{"OLD.ARJ", "\x60\xea" + std::string(40, '\0'), "an ARJ archive, which libarchive cannot read", true},
+		{"OLD.ARC", arc, "an ARC archive, which neither libarchive nor 7-Zip reads", false},
+		{"OLD.DAT", arc, "an ARC archive, which neither libarchive nor 7-Zip reads", false},
+		{"OLD.ZOO", zoo, "a ZOO archive, which neither libarchive nor 7-Zip reads", false},
+	};
+	for (const auto &c : cases) {
+		std::string path = tree / c.name;
+		put_file(path, c.bytes);
+		diz_found r = archive_look(path);
+		EXPECT_EQ(r.desc, "") << c.name;
+		if (c.why.ends_with(": "))
+			EXPECT_EQ(r.why.substr(0, c.why.size()), c.why) << c.name << ": " << r.why;
+		else
+			EXPECT_EQ(r.why, c.why) << c.name;
+		EXPECT_EQ(r.seven, c.seven) << c.name;
+	}
+	// A FILE_ID.DIZ that cannot be read leaves the DESC.SDI's words, and
+	// 7-Zip may still read the better one.
+	std::string both = archive_of({{"FILE_ID.DIZ", "The diz\r\n"}, {"DESC.SDI", "The sdi\r\n"}}, stored);
+	both[both.find("PK\3\4") + 8] = '\6';
+	both[both.find("PK\1\2") + 10] = '\6';
+	put_file(tree / "BOTH.ZIP", both);
+	diz_found r = archive_look(tree / "BOTH.ZIP");
+	EXPECT_EQ(r.desc, "The sdi");
+	EXPECT_TRUE(r.seven);
+
+	// LZMA, which a libarchive built without liblzma (the Windows build's)
+	// leaves to 7-Zip; a damaged stream elsewhere.
+	put_file(tree / "LZMA.7Z", make_7z_dictionary(1 << 16));
+	r = archive_look(tree / "LZMA.7Z");
+	if (archive_liblzma_version()) {
+		EXPECT_EQ(r.why.substr(0, 17), "damaged archive: ") << r.why;
+		EXPECT_FALSE(r.seven);
+	} else {
+		EXPECT_EQ(r.why, "a 7-Zip archive compressed with LZMA, which this build of libarchive cannot read");
+		EXPECT_TRUE(r.seven);
+	}
+}
+
+// Reading one archive takes at most 256 MiB and 2 s of processor time, each
+// archive counted on its own: past either it gives no description, and the
+// next is read as ever.
+TEST_F(DizArchive, NoArchiveTakesTheMachine)
+{
+	if (!proc_limits_hold())
+		GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit of the address space";
+	if (!helper_possible())
+		GTEST_SKIP() << "no reader process here: archives are read in the program itself";
+	put_file(tree / "FINE.ZIP", archive_of({{"FILE_ID.DIZ", "Fine one\r\n"}}, deflated));
+	put_file(tree / "DICT.7Z", make_7z_dictionary(0xF0000000u));
+	put_file(tree / "ZEROS.TGZ", make_tgz_zeros_first(7LL << 30, "Late words\r\n"));
+	struct {
+		const char *name, *desc, *why;
+	} cases[] = {
+		{"DICT.7Z", "", diz_no_memory},
+		{"FINE.ZIP", "Fine one", ""},
+		{"ZEROS.TGZ", "", diz_no_time},
+		{"FINE.ZIP", "Fine one", ""},
+	};
+	for (const auto &c : cases) {
+		diz_found r = archive_read(tree / c.name, c.name);
+		EXPECT_EQ(r.desc, c.desc) << c.name;
+		EXPECT_EQ(r.why, c.why) << c.name;
+	}
+	// An archive that takes a good part of the time, read until the reads
+	// together took well past it: the time is each archive's own.
+	put_file(tree / "SOME.TGZ", make_tgz_zeros_first(128LL << 20, "In time\r\n"));
+	auto start = std::chrono::steady_clock::now();
+	ASSERT_EQ(archive_look(tree / "SOME.TGZ").desc, "In time");
+	double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	if (once > 0.5)
+		GTEST_SKIP() << "this machine takes " << once << " s to read SOME.TGZ, too near the limit";
+	for (int i = 0; i < static_cast<int>(3 / once) + 1; i++)
+		EXPECT_EQ(archive_read(tree / "SOME.TGZ", "SOME.TGZ").desc, "In time") << i;
+}
+
+// 7-Zip is handed the archive's name after "--": a name that begins with
+// "-" is no option to it.
+TEST_F(DizArchive, SevenZipTakesNoNameForAnOption)
+{
+	if (proc_find("7zz").empty() && proc_find("7z").empty())
+		GTEST_SKIP() << "no 7-Zip here (7zz or 7z on PATH; Debian's package 7zip)";
+	put_file(tree / "-SLT.ZIP", make_old_zip({{"FILE_ID.DIZ", "Dash first\r\n"}}, 6));
+	std::filesystem::path was = std::filesystem::current_path();
+	std::filesystem::current_path(tree.root);
+	diz_found r = archive_read("-SLT.ZIP", "-SLT.ZIP");
+	std::filesystem::current_path(was);
+	EXPECT_EQ(r.desc, "Dash first");
+	EXPECT_EQ(r.why, "");
 }
 
 TEST_F(DizArchive, SelfExtractingZip)

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	std::FILE *f = std::fopen(path.c_str(), "wb");
 	if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
 		std::abort();
-	if (archive_description(path).size() > diz_field)
+	if (archive_look(path).desc.size() > diz_field)
 		__builtin_trap();
 	return 0;
 }
