@@ -20,6 +20,64 @@ constexpr char16_t cp437_high[128] = {
 	0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// A character in UTF-8: at most 3 bytes for CP437's.
+struct utf8_char {
+	char b[3];
+	unsigned char n;
+};
+
+constexpr utf8_char encode(char32_t c)
+{
+	utf8_char u{};
+	if (c < 0x80) {
+		u.b[0] = static_cast<char>(c);
+		u.n = 1;
+	} else if (c < 0x800) {
+		u.b[0] = static_cast<char>(0xC0 | (c >> 6));
+		u.b[1] = static_cast<char>(0x80 | (c & 0x3F));
+		u.n = 2;
+	} else {
+		u.b[0] = static_cast<char>(0xE0 | (c >> 12));
+		u.b[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+		u.b[2] = static_cast<char>(0x80 | (c & 0x3F));
+		u.n = 3;
+	}
+	return u;
+}
+
+// Each byte's UTF-8 form, and its form inside a JSON string: control bytes
+// as \u00NN, a quote and a backslash after a backslash.
+struct utf8_table {
+	utf8_char plain[256];
+	char json[256][6];
+	unsigned char json_n[256];
+};
+
+constexpr utf8_table make_utf8()
+{
+	utf8_table t{};
+	constexpr char hex[] = "0123456789abcdef";
+	for (int c = 0; c < 256; c++) {
+		t.plain[c] = encode(c < 128 ? char32_t(c) : char32_t(cp437_high[c - 128]));
+		unsigned char n = 0;
+		if (c < 0x20 || c == 0x7F) {
+			for (char ch : {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]})
+				t.json[c][n++] = ch;
+		} else if (c == '"' || c == '\\') {
+			t.json[c][n++] = '\\';
+			t.json[c][n++] = static_cast<char>(c);
+		} else {
+			for (; n < t.plain[c].n; n++)
+				t.json[c][n] = t.plain[c].b[n];
+		}
+		t.json_n[c] = n;
+	}
+	return t;
+}
+
+// Constant: ready before any dynamic initialisation that reads it.
+constexpr utf8_table utf8 = make_utf8();
+
 using byte_of = std::pair<char16_t, unsigned char>;
 
 // The upper half by character, for the way back.
@@ -86,6 +144,45 @@ unsigned char cp437_byte(char32_t c)
 		return 0;
 	auto it = std::lower_bound(reverse.begin(), reverse.end(), byte_of{static_cast<char16_t>(c), 0});
 	return it != reverse.end() && it->first == c ? it->second : 0;
+}
+
+std::string_view cp437_utf8(unsigned char c)
+{
+	return {utf8.plain[c].b, utf8.plain[c].n};
+}
+
+std::string utf8_from_cp437(std::string_view text)
+{
+	std::string out;
+	out.reserve(text.size() + text.size() / 8);
+	for (char c : text) {
+		const utf8_char &u = utf8.plain[static_cast<unsigned char>(c)];
+		out.append(u.b, u.n);
+	}
+	return out;
+}
+
+void append_json_string(std::string &out, std::string_view s)
+{
+	out += '"';
+	for (char c : s) {
+		auto b = static_cast<unsigned char>(c);
+		if (b < 0x80)
+			out.append(utf8.json[b], utf8.json_n[b]);
+		else
+			out += c;
+	}
+	out += '"';
+}
+
+void append_json_cp437(std::string &out, std::string_view text)
+{
+	out += '"';
+	for (char c : text) {
+		auto b = static_cast<unsigned char>(c);
+		out.append(utf8.json[b], utf8.json_n[b]);
+	}
+	out += '"';
 }
 
 bool utf8_bom(std::string_view text)

@@ -14,6 +14,22 @@ char32_t cp437_char(unsigned char c);
 // ASCII (ASCII itself gives 0 too).
 unsigned char cp437_byte(char32_t c);
 
+// The UTF-8 form of the character that a CP437 byte stands for (ASCII as
+// itself).
+std::string_view cp437_utf8(unsigned char c);
+
+// text, taken as CP437, in UTF-8.
+std::string utf8_from_cp437(std::string_view text);
+
+// Appends s (UTF-8) as a JSON string, quotes included: control bytes as
+// \u00NN, quotes and backslashes escaped, every other byte as it is, so
+// that the string reads back unchanged.
+void append_json_string(std::string &out, std::string_view s);
+
+// The same for text taken as CP437: each byte above ASCII as the UTF-8 form
+// of its character.
+void append_json_cp437(std::string &out, std::string_view text);
+
 // True when text begins with the UTF-8 byte-order mark.
 bool utf8_bom(std::string_view text);
 
