@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 
 dirlist_state dl;
@@ -32,10 +33,33 @@ static bool control_byte(char c)
 	return b < 0x20 || b == 0x7F;
 }
 
+// True when one of the eight bytes that word holds is a control byte (bit
+// tricks on the whole word: a byte below 0x20, or equal to 0x7F, sets its
+// top bit in the result, and no byte flags another).
+static bool control8(uint64_t word)
+{
+	constexpr uint64_t ones = ~uint64_t{0} / 255, tops = ones * 0x80;
+	uint64_t del = word ^ (ones * 0x7F);
+	return (((word - ones * 0x20) & ~word) | ((del - ones) & ~del)) & tops;
+}
+
 void append_shown(std::string &out, std::string_view text)
 {
-	for (char c : text)
-		out += control_byte(c) ? '?' : c;
+	std::size_t at = out.size();
+	out += text;
+	char *p = out.data() + at;
+	std::size_t i = 0;
+	for (; i + 8 <= text.size(); i += 8) {
+		uint64_t word;
+		std::memcpy(&word, p + i, 8);
+		if (control8(word))
+			for (std::size_t j = i; j < i + 8; j++)
+				if (control_byte(p[j]))
+					p[j] = '?';
+	}
+	for (; i < text.size(); i++)
+		if (control_byte(p[i]))
+			p[i] = '?';
 }
 
 // The string held in a text field, as a view of its bytes.

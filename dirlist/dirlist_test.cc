@@ -52,6 +52,20 @@ TEST(DirlistLines, AllfilesEntries)
 		EXPECT_EQ(line_of(c.u), c.line);
 }
 
+// A control byte is found wherever it lies in a long text.
+TEST(DirlistLines, ControlBytesAnywhere)
+{
+	for (std::size_t at = 0; at < 20; at++)
+		for (char c : {'\x00', '\x1f', '\x7f', '\t'}) {
+			std::string text(20, '\x80'), out = "x";
+			text[at] = c;
+			append_shown(out, text);
+			std::string expect = "x" + text;
+			expect[at + 1] = '?';
+			EXPECT_EQ(out, expect) << at;
+		}
+}
+
 TEST(DirlistLines, AllfilesHeadsAndTotals)
 {
 	std::string out;

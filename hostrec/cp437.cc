@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -162,27 +164,57 @@ std::string utf8_from_cp437(std::string_view text)
 	return out;
 }
 
-void append_json_string(std::string &out, std::string_view s)
+// Eight bytes at a time (word holds them): true when one of them may
+// differ from its JSON form (a control byte, a quote, a backslash) or lies
+// above ASCII (when high). Bit tricks on the whole word: a byte below n, or
+// equal to 0, sets its top bit in the result, and no byte flags another.
+static bool json_special8(uint64_t word, bool high)
+{
+	constexpr uint64_t ones = ~uint64_t{0} / 255, tops = ones * 0x80;
+	auto below = [&](uint64_t x, unsigned n) { return (x - ones * n) & ~x & tops; };
+	auto equal = [&](uint64_t x, unsigned c) { return below(x ^ (ones * c), 1); };
+	uint64_t hit = below(word, 0x20) | equal(word, 0x7F) | equal(word, '"') | equal(word, '\\');
+	return (hit | (high ? word & tops : 0)) != 0;
+}
+
+// Appends text to out through the JSON forms of its bytes, the runs of
+// bytes that stand for themselves in one piece each. With cp437, each byte
+// above ASCII is a CP437 character, else a part of UTF-8 that stands for
+// itself.
+static void append_json(std::string &out, std::string_view text, bool cp437)
 {
 	out += '"';
-	for (char c : s) {
-		auto b = static_cast<unsigned char>(c);
-		if (b < 0x80)
+	std::size_t run = 0, i = 0;
+	while (i < text.size()) {
+		if (text.size() - i >= 8) {
+			uint64_t word;
+			std::memcpy(&word, text.data() + i, 8);
+			if (!json_special8(word, cp437)) {
+				i += 8;
+				continue;
+			}
+		}
+		auto b = static_cast<unsigned char>(text[i]);
+		bool plain = b >= 0x20 && b != 0x7F && b != '"' && b != '\\' && (b < 0x80 || !cp437);
+		if (!plain) {
+			out.append(text.data() + run, i - run);
 			out.append(utf8.json[b], utf8.json_n[b]);
-		else
-			out += c;
+			run = i + 1;
+		}
+		i++;
 	}
+	out.append(text.data() + run, text.size() - run);
 	out += '"';
+}
+
+void append_json_string(std::string &out, std::string_view s)
+{
+	append_json(out, s, false);
 }
 
 void append_json_cp437(std::string &out, std::string_view text)
 {
-	out += '"';
-	for (char c : text) {
-		auto b = static_cast<unsigned char>(c);
-		out.append(utf8.json[b], utf8.json_n[b]);
-	}
-	out += '"';
+	append_json(out, text, true);
 }
 
 bool utf8_bom(std::string_view text)

@@ -121,6 +121,23 @@ TEST(Cp437, JsonStringsAndUtf8)
 	std::string out;
 	append_json_cp437(out, std::string("\"\x80\xB0\\\x1b", 5));
 	EXPECT_EQ(out, "\"\\\"Ç░\\\\\\u001b\"");
+	// Longer texts, read eight bytes at a time: each special byte found
+	// wherever it lies.
+	for (std::size_t at = 0; at < 20; at++) {
+		for (char special : {'\x01', '"', '\\', '\x7f', '\x82'}) {
+			std::string text(20, 'a');
+			text[at] = special;
+			std::string got, expect = "\"" + std::string(at, 'a');
+			append_json_cp437(got, text);
+			std::string one;
+			append_json_cp437(one, std::string(1, special));
+			expect += one.substr(1, one.size() - 2) + std::string(19 - at, 'a') + "\"";
+			EXPECT_EQ(got, expect) << at << " " << int(special);
+			got.clear();
+			append_json_string(got, std::string(at, 'a') + "é" + std::string(20, 'b'));
+			EXPECT_EQ(got, "\"" + std::string(at, 'a') + "é" + std::string(20, 'b') + "\"");
+		}
+	}
 	EXPECT_EQ(utf8_from_cp437("Caf\x82 \xDB"), "Café █");
 	EXPECT_EQ(cp437_utf8('A'), "A");
 	EXPECT_EQ(cp437_utf8(0x80), "Ç");

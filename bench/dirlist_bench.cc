@@ -1,0 +1,194 @@
+// Times dirlist listing 100 directories of 1,000 entries each, its output
+// into a pipe that a thread drains, against the floor of the same work done
+// once in this process: CONFIG.DAT, DIRS.DAT and every entry file read
+// whole, and the list's bytes (those of a run before, made ready
+// beforehand) written into a pipe that the same kind of thread drains. What
+// lies between the two is the program's start and the making of the lines.
+//
+//   allfiles   the all-files list (CP437, CR LF)
+//   json       the same entries as JSON Lines
+//
+// Counters: floor_ms, the floor's time; x_floor, dirlist's time over the
+// floor's (the aim is at most 1.3); list_mb, the list's size.
+#include "against_copy.h"
+#include "fixture.h"
+#include "testkit.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+constexpr int dirs = 100, entries = 1000;
+
+static std::string root;   // the benchmark's BBS tree
+
+static std::string entry_name(int d)
+{
+	char s[16];
+	std::snprintf(s, sizeof s, "AREA%03d", d);
+	return s;
+}
+
+static void fill(const tmptree &t)
+{
+	put_file(t / "CONFIG.DAT", bytes_of(sample_config("DATA\\", "Bench BBS")));
+	std::vector<directoryrec> recs;
+	for (int d = 0; d < dirs; d++) {
+		std::string name = entry_name(d);
+		recs.push_back(make_dir(("Area number " + std::to_string(d)).c_str(), name.c_str(),
+		                        ("FILES\\" + name + "\\").c_str()));
+		std::vector<uploadsrec> ups;
+		ups.reserve(entries);
+		for (int i = 0; i < entries; i++) {
+			char fn[16], desc[64];
+			std::snprintf(fn, sizeof fn, "F%03d%04d.ZIP", d, i);
+			std::snprintf(desc, sizeof desc, "A file of area %d, number %d, with a description", d, i);
+			ups.push_back(
+				make_upload(fn, desc, static_cast<uint32_t>(1000 + 37 * i), 700000000 + i, "08/26/93"));
+		}
+		put_file(t / "DATA/" + name + ".DIR", dir_file(ups, 700000000));
+	}
+	put_file(t / "DATA/DIRS.DAT", records_of(recs));
+}
+
+static std::string slurp(const std::string &path)
+{
+	std::string s;
+	if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+		char buf[65536];
+		std::size_t n;
+		while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+			s.append(buf, n);
+		std::fclose(f);
+	}
+	return s;
+}
+
+// The list a run gives, as run_timed's drained pipe would carry it.
+static std::string list_of(const std::vector<std::string> &args)
+{
+	run_result r = run_prog(DIRLIST_EXE, args, root);
+	return r.status == 0 ? r.out : std::string();
+}
+
+// A thread that reads the pipe fd until its end, throwing the bytes away.
+static std::thread drainer(int fd)
+{
+	return std::thread([fd] {
+		char buf[65536];
+		while (read(fd, buf, sizeof buf) > 0) {
+		}
+	});
+}
+
+// Runs dirlist with args in root, its standard output into a drained
+// pipe. Seconds from its start to its end, or -1 when it failed.
+static double dirlist_timed(std::vector<std::string> args)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		return -1;
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+	posix_spawn_file_actions_addclose(&fa, fds[0]);
+	posix_spawn_file_actions_addclose(&fa, fds[1]);
+	std::string exe = DIRLIST_EXE;
+	std::vector<char *> argv = {exe.data()};
+	for (std::string &a : args)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	std::string here = std::filesystem::current_path().string();
+	auto t0 = std::chrono::steady_clock::now();
+	std::filesystem::current_path(root);
+	pid_t pid;
+	int err = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+	std::filesystem::current_path(here);
+	posix_spawn_file_actions_destroy(&fa);
+	close(fds[1]);
+	std::thread drain = drainer(fds[0]);
+	int st = 0;
+	bool ok = err == 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+	drain.join();
+	close(fds[0]);
+	double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+	return ok ? s : -1;
+}
+
+// The floor: the files read, the list's bytes written into a drained pipe,
+// one write per directory. Seconds, or -1.
+static double floor_timed(const std::string &list)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		return -1;
+	auto t0 = std::chrono::steady_clock::now();
+	std::thread drain = drainer(fds[0]);
+	std::size_t read_bytes = slurp(root + "/CONFIG.DAT").size() + slurp(root + "/DATA/DIRS.DAT").size();
+	std::size_t piece = list.size() / dirs, at = 0;
+	bool ok = true;
+	for (int d = 0; d < dirs; d++) {
+		read_bytes += slurp(root + "/DATA/" + entry_name(d) + ".DIR").size();
+		std::size_t n = d + 1 == dirs ? list.size() - at : piece;
+		for (std::size_t done = 0; ok && done < n;) {
+			ssize_t w = write(fds[1], list.data() + at + done, n - done);
+			ok = w > 0;
+			done += ok ? static_cast<std::size_t>(w) : 0;
+		}
+		at += n;
+	}
+	close(fds[1]);
+	drain.join();
+	close(fds[0]);
+	double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+	return ok && read_bytes > 0 ? s : -1;
+}
+
+static void against_floor(benchmark::State &state, const std::vector<std::string> &args)
+{
+	std::string list = list_of(args);
+	if (list.empty()) {
+		state.SkipWithError("dirlist failed");
+		return;
+	}
+	double program = 0, floor = 0;
+	for (auto _ : state) {
+		double p = dirlist_timed(args);
+		double f = floor_timed(list);
+		if (p < 0 || f < 0) {
+			state.SkipWithError("a run failed");
+			break;
+		}
+		state.SetIterationTime(p);
+		program += p;
+		floor += f;
+	}
+	state.counters["floor_ms"] = benchmark::Counter(1000 * floor, benchmark::Counter::kAvgIterations);
+	state.counters["x_floor"] = floor > 0 ? program / floor : 0;
+	state.counters["list_mb"] = static_cast<double>(list.size()) / (1 << 20);
+	state.SetLabel(std::to_string(dirs) + " directories of " + std::to_string(entries) + " entries");
+}
+
+static void allfiles(benchmark::State &state)
+{
+	against_floor(state, {});
+}
+BENCHMARK(allfiles)->Apply(against_copy);
+
+static void json(benchmark::State &state)
+{
+	against_floor(state, {"--format", "json"});
+}
+BENCHMARK(json)->Apply(against_copy);
+
+int main(int argc, char **argv)
+{
+	return run_in_tree(argc, argv, root, fill);
+}
