@@ -216,13 +216,13 @@ static void append_text(std::string &desc, const char *s)
 {
 	s = skip_blanks(s);
 	bool gap = !desc.empty();
-	for (; *s && *s != '\n' && desc.size() < auto_desc_max; s++) {
+	for (; *s && *s != '\n' && desc.size() < dialect_desc_max; s++) {
 		if (blank(*s)) {
 			gap = true;
 			continue;
 		}
 		if (gap) {
-			if (desc.size() + 1 >= auto_desc_max)
+			if (desc.size() + 1 >= dialect_desc_max)
 				break;
 			desc.push_back(' ');
 		}
@@ -233,9 +233,9 @@ static void append_text(std::string &desc, const char *s)
 
 // The line's first word, taken for the name, and the description after
 // its columns and marker.
-static void take_entry(auto_state &st, const char *line)
+static void take_entry(dialect_state &st, const char *line)
 {
-	auto_entry &e = st.held;
+	dialect_entry &e = st.held;
 	e.desc.clear();
 	const char *p = padded_name(line, e.name);
 	if (!p) {
@@ -271,7 +271,7 @@ static void take_entry(auto_state &st, const char *line)
 }
 
 // Joins line to the entry held when it continues it.
-static bool take_continuation(auto_state &st, const char *line)
+static bool take_continuation(dialect_state &st, const char *line)
 {
 	const char *first = skip_blanks(line);
 	if (!*first || *first == '\n')
@@ -287,7 +287,7 @@ static bool take_continuation(auto_state &st, const char *line)
 	return true;
 }
 
-bool auto_line(auto_state &st, const char *piece, auto_entry &out)
+bool dialect_line(dialect_state &st, const char *piece, dialect_entry &out)
 {
 	if (st.open && blank(piece[0]) && take_continuation(st, piece))
 		return false;
@@ -297,13 +297,12 @@ bool auto_line(auto_state &st, const char *piece, auto_entry &out)
 		std::swap(out, st.held);
 		st.open = false;
 	}
-	unsigned char first = static_cast<unsigned char>(piece[0]);
-	if (first >= 0x21 && first <= 0x7F)
+	if (candidate_line(piece))
 		take_entry(st, piece);
 	return done;
 }
 
-bool auto_end(auto_state &st, auto_entry &out)
+bool dialect_end(dialect_state &st, dialect_entry &out)
 {
 	if (!st.open)
 		return false;

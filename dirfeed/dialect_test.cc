@@ -9,17 +9,17 @@
 static std::vector<std::string> entries_of(const std::string &list)
 {
 	std::vector<std::string> got;
-	auto_state st{};
-	auto_entry e{};
+	dialect_state st{};
+	dialect_entry e{};
 	auto put = [&] { got.push_back(e.bare ? e.name : e.name + ": " + e.desc); };
 	for (std::size_t at = 0; at < list.size();) {
 		std::size_t end = list.find('\n', at);
 		end = end == std::string::npos ? list.size() : end + 1;
-		if (auto_line(st, list.substr(at, end - at).c_str(), e))
+		if (dialect_line(st, list.substr(at, end - at).c_str(), e))
 			put();
 		at = end;
 	}
-	if (auto_end(st, e))
+	if (dialect_end(st, e))
 		put();
 	return got;
 }
@@ -189,6 +189,6 @@ TEST(DirfeedDialect, ALongRunOfContinuationsStopsGrowing)
 	list += "BAR.ZIP End\n";
 	std::vector<std::string> got = entries_of(list);
 	ASSERT_EQ(got.size(), 2u);
-	EXPECT_EQ(got[0].size(), std::string("FOO.ZIP: ").size() + auto_desc_max);
+	EXPECT_EQ(got[0].size(), std::string("FOO.ZIP: ").size() + dialect_desc_max);
 	EXPECT_EQ(got[1], "BAR.ZIP: End");
 }

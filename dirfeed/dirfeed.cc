@@ -1,14 +1,13 @@
 #include "dirfeed.h"
 
 #include "cmdline.h"
-#include "cp437.h"
 #include "diz.h"
 #include "console.h"
 #include "fail.h"
 #include "hostfile.h"
+#include "hostfs.h"
 #include "hostpath.h"
 #include "hostsignal.h"
-#include "iofault.h"
 #include "textfield.h"
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 enum { exit_ok = 0, exit_trouble = 1 };
@@ -35,120 +33,11 @@ static const char usage_body[] = "[directory] - Corvane directory number from th
 				 "                 the description continued on indented lines\n\n"
 				 "Example:  DIRFEED 25 2\n";
 
-// A failed call on the entry file: the message, then the system's reason err.
-static bool entry_trouble(const char *fmt, int err)
+// A failed call on the entry file, its message printed: the run's status.
+static bool entry_trouble()
 {
-	feed.status = fail_file(exit_trouble, fmt, feed.dlname, err);
+	feed.status = exit_trouble;
 	return false;
-}
-
-static const uploadsrec &old_entry(int k)
-{
-	return *reinterpret_cast<const uploadsrec *>(feed.dlfile.data() + static_cast<std::size_t>(k) * uploadsrec_len);
-}
-
-const uploadsrec &entry(int k)
-{
-	int fresh = static_cast<int>(feed.added.size());
-	return k <= fresh ? feed.added[static_cast<std::size_t>(fresh - k)] : old_entry(k - fresh);
-}
-
-// The index of the entry names: open addressing over references to the
-// entries, at most half full, so that a name is found in a probe or two.
-// Each slot keeps its name's hash: a probe reads an entry only when that
-// agrees, and a growing index never reads them.
-static const char *ref_name(int ref)
-{
-	return ref > 0 ? old_entry(ref).filename : feed.added[static_cast<std::size_t>(-ref - 1)].filename;
-}
-
-static uint32_t name_hash(const char *s)
-{
-	uint32_t h = 2166136261u;   // FNV-1a
-	for (std::size_t i = 0; i < aligned_len; i++)
-		h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-	return h;
-}
-
-static void index_slot(name_slot slot)
-{
-	std::size_t mask = feed.index.size() - 1;
-	std::size_t at = slot.hash & mask;
-	while (feed.index[at].ref != 0)
-		at = (at + 1) & mask;
-	feed.index[at] = slot;
-}
-
-// Takes entry ref (see name_slot) into the index.
-static void index_name(int ref)
-{
-	const char *name = ref_name(ref);
-	if (std::memchr(name, '?', aligned_len)) {
-		feed.wild.emplace_back(name, aligned_len);
-		return;
-	}
-	if ((feed.indexed + 1) * 2 > feed.index.size()) {
-		std::vector<name_slot> old(std::max<std::size_t>(64, feed.index.size() * 2), name_slot{});
-		old.swap(feed.index);
-		for (const name_slot &slot : old)
-			if (slot.ref != 0)
-				index_slot(slot);
-	}
-	index_slot({ref, name_hash(name)});
-	feed.indexed++;
-}
-
-// The index of the old entries and of those added so far.
-static void reindex()
-{
-	feed.index.clear();
-	feed.indexed = 0;
-	feed.wild.clear();
-	for (int k = 1; k <= feed.oldf; k++)
-		index_name(k);
-	for (std::size_t i = 0; i < feed.added.size(); i++)
-		index_name(-static_cast<int>(i) - 1);
-}
-
-static bool index_has(const char *s)
-{
-	if (feed.index.empty())
-		return false;
-	std::size_t mask = feed.index.size() - 1;
-	uint32_t h = name_hash(s);
-	for (std::size_t at = h & mask; feed.index[at].ref != 0; at = (at + 1) & mask)
-		if (feed.index[at].hash == h && std::memcmp(ref_name(feed.index[at].ref), s, aligned_len) == 0)
-			return true;
-	return false;
-}
-
-// The entry file of a new directory, or one too short to hold a header,
-// starts afresh: a file of one header of count 0, written beside and
-// renamed into place as every replacement is, so that a failed write
-// leaves no entry file (or the short one as it was). A dry run checks that
-// it could be made.
-static bool fresh_header()
-{
-	uploadsrec h;
-	std::memset(&h, 0, sizeof h);
-	if (feed.dry) {
-		if (!safe_possible(feed.dlpath))
-			return entry_trouble("Cannot open %s\n", errno);
-	} else {
-		std::string tmp;
-		std::FILE *f = safe_create(feed.dlpath, tmp);
-		if (!f)
-			return entry_trouble("Cannot open %s\n", errno);
-		if (!write_record(f, &h, sizeof h)) {
-			int err = errno;
-			safe_abandon(f, tmp);
-			return entry_trouble("Error writing %s\n", err);
-		}
-		if (!safe_commit(f, tmp, feed.dlpath))
-			return entry_trouble("Error writing %s\n", errno);
-	}
-	feed.dlfile.assign(reinterpret_cast<const char *>(&h), reinterpret_cast<const char *>(&h) + sizeof h);
-	return true;
 }
 
 // Opens a host file that the run reads, as the host opens it: for reading
@@ -176,398 +65,31 @@ static void not_writable_note(const std::string &stored, const std::string &path
 
 bool dliscan1(int dn)
 {
-	std::string datadir = field_str(feed.syscfg.datadir);
-	std::string base = field_str(feed.directories[dn].filename) + ".DIR";
-	feed.dlname = datadir + base;
-	std::string p = host_path(datadir, base);
-	feed.dlpath = host_find(p);
-	if (feed.dlpath.empty()) {
-		feed.dlpath = host_new(p);
-		return fresh_header();
-	}
-	// A linked entry file is replaced at its target, so that the link stays.
-	feed.dlpath = host_target(feed.dlpath);
-	int err;
-	file_ptr f = open_as_host(feed.dlpath, err);
-	if (!f)
-		return entry_trouble("Cannot open %s\n", err);
-	long long len = file_length(f.get());
-	if (len < 0)
-		return entry_trouble("Error reading %s\n", errno);
-	if (len < static_cast<long long>(uploadsrec_len)) {
-		f.reset();
-		return fresh_header();
-	}
-	feed.dlfile.resize(static_cast<std::size_t>(len));
-	if (!read_at(f.get(), 0, feed.dlfile.data(), feed.dlfile.size()))
-		return entry_trouble("Error reading %s\n", errno);
-	// A count beyond what the file holds would move stale bytes into
-	// entries; such a file is left as it is.
-	uint32_t count = old_entry(0).numbytes;
-	if (count > max_dir_entries || count > feed.dlfile.size() / uploadsrec_len - 1) {
-		feed.status = fail(exit_trouble, "%s: bad entry count %lu.\n", feed.dlname.c_str(),
-		                   static_cast<unsigned long>(count));
-		return false;
-	}
-	feed.oldf = static_cast<int>(count);
-	feed.numf = feed.oldf;
-	for (int k = 1; k <= feed.oldf; k++)
-		index_name(k);
+	feed.dn = dn;
+	entry_mode mode = feed.dry ? entry_mode::check : entry_mode::write;
+	if (!entry_open(feed.dl, field_str(feed.syscfg.datadir), field_str(feed.directories[dn].filename), mode))
+		return entry_trouble();
 	return true;
 }
 
-char upcase(char ch)
+// Brings the entry file up to the state in memory; when that fails, the
+// console says how many of the entries it showed were given up.
+static bool commit_entries()
 {
-	return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
-
-void align(char *s)
-{
-	char name[aligned_base], ext[aligned_ext];
-	bool bad = s[0] == '.' || std::strpbrk(s, "\\/:<>|") != nullptr;
-	if (bad) {
-		std::strcpy(s, "        .   ");
-		return;
-	}
-	const char *dot = std::strchr(s, '.');
-	std::size_t nlen = dot ? static_cast<std::size_t>(dot - s) : std::strlen(s);
-	std::size_t elen = dot ? std::strlen(dot + 1) : 0;
-	if (nlen > aligned_base)
-		nlen = aligned_base;
-	if (elen > aligned_ext)
-		elen = aligned_ext;
-	std::memset(name, ' ', aligned_base);
-	std::memset(ext, ' ', aligned_ext);
-	std::memcpy(name, s, nlen);
-	if (dot)
-		std::memcpy(ext, dot + 1, elen);
-	bool star = false, blank = false;
-	for (std::size_t i = 0; i < aligned_base; i++) {
-		if (name[i] == '*')
-			star = true;
-		else if (name[i] == ' ')
-			blank = true;
-		if (star)
-			name[i] = '?';
-		else if (blank)
-			name[i] = ' ';
-	}
-	star = false;
-	for (std::size_t i = 0; i < aligned_ext; i++) {
-		if (ext[i] == '*')
-			star = true;
-		if (star)
-			ext[i] = '?';
-	}
-	for (std::size_t i = 0; i < aligned_base; i++)
-		s[i] = upcase(name[i]);
-	s[aligned_base] = '.';
-	for (std::size_t i = 0; i < aligned_ext; i++)
-		s[aligned_base + 1 + i] = upcase(ext[i]);
-	s[aligned_len] = 0;
-}
-
-int compare(const char *s1, const char *s2)
-{
-	for (std::size_t i = 0; i < aligned_len; i++)
-		if (s1[i] != s2[i] && s1[i] != '?' && s2[i] != '?')
-			return 0;
-	return 1;
-}
-
-int recno(const char *s)
-{
-	for (int k = 1; k <= feed.numf; k++)
-		if (compare(s, entry(k).filename))
-			return k;
-	return -1;
-}
-
-bool known(const char *s)
-{
-	if (std::memchr(s, '?', aligned_len))
-		return recno(s) > 0;
-	if (index_has(s))
+	if (entry_commit(feed.dl))
 		return true;
-	for (const std::string &w : feed.wild)
-		if (compare(s, w.c_str()))
-			return true;
+	entry_trouble();
+	say("%d of the entries shown above were not added.\n", feed.dl.lost);
 	return false;
 }
 
-void format_date(const std::tm &t, char date[sizeof(uploadsrec::date)])
-{
-	char s[40];
-	std::snprintf(s, sizeof s, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
-	field_put(date, sizeof(uploadsrec::date), s, std::strlen(s));
-}
-
-std::string plain_name(const char *aligned)
-{
-	if (std::memchr(aligned, '?', aligned_len))
-		return "";
-	std::string name(aligned, aligned_base), ext(aligned + aligned_base + 1, aligned_ext);
-	name.erase(name.find_last_not_of(' ') + 1);
-	ext.erase(ext.find_last_not_of(' ') + 1);
-	if (!ext.empty())
-		name += "." + ext;
-	return name;
-}
-
-// The number of bytes fgets put into raw (read at most room), which was
-// filled with 1s before: a line may hold NULs of its own, so its end is
-// the last NUL there.
-static int raw_length(const char *raw, int room)
-{
-	int len = static_cast<int>(std::strlen(raw));
-	if (len == room || (len > 0 && raw[len - 1] == '\n'))
-		return len;
-	len = room;
-	while (raw[len] != 0)
-		len--;
-	return len;
-}
-
-int read_piece(std::FILE *f, char *buf)
-{
-	buf[0] = 0;
-	if (io_fault(io_op::read, f))
-		return -1;
-	// The bytes come a line (or what is left of the piece) at a time, as
-	// fgets reads them, not a getc each: that was a third of the program's
-	// own work in a long import.
-	int n = 0, c;
-	bool ended = false;
-	char raw[list_piece + 1];
-	while (n < list_piece && !ended) {
-		int room = list_piece - n;
-		std::memset(raw, 1, sizeof raw);
-		if (!std::fgets(raw, room + 1, f))
-			break;
-		int got = raw_length(raw, room);
-		for (int i = 0; i < got && !ended; i++) {
-			c = static_cast<unsigned char>(raw[i]);
-			if (c == '\r')
-				continue;
-			if (c == 0x1A) {
-				// Ctrl-Z ends the text; put back in the stream so that
-				// every later read ends there too (what fgets took after
-				// it is never read).
-				std::ungetc(c, f);
-				ended = true;
-				break;
-			}
-			buf[n++] = static_cast<char>(c);
-			ended = c == '\n';
-		}
-	}
-	buf[n] = 0;
-	if (n == list_piece && buf[n - 1] != '\n') {
-		// The host's line is no longer than this: the rest of a longer
-		// one would read as a line of its own, a name made up of words.
-		while ((c = std::getc(f)) != EOF && c != '\n') {
-			if (c == 0x1A) {
-				std::ungetc(c, f);
-				break;
-			}
-		}
-	}
-	if (std::ferror(f))
-		return -1;
-	return n > 0 ? 1 : 0;
-}
-
-int read_piece(list_text &t, char *buf)
-{
-	const std::string &b = t.bytes;
-	int n = 0;
-	while (n < list_piece && t.at < b.size() && b[t.at] != 0x1A) {
-		char c = b[t.at++];
-		if (c == '\r')
-			continue;
-		buf[n++] = c;
-		if (c == '\n')
-			break;
-	}
-	buf[n] = 0;
-	// The rest of a longer line is passed over, as above.
-	if (n == list_piece && buf[n - 1] != '\n') {
-		while (t.at < b.size() && b[t.at] != 0x1A)
-			if (b[t.at++] == '\n')
-				break;
-	}
-	return n > 0 ? 1 : 0;
-}
-
-static bool separator(char c)
-{
-	return c == ' ' || c == '\t' || c == '\n';
-}
-
-bool split_line(const char *line, int type, std::string &fn, std::string &desc)
-{
-	fn.clear();
-	desc.clear();
-	unsigned char first = static_cast<unsigned char>(line[0]);
-	if (first < 0x21 || first > 0x7F)
-		return false;
-	const char *p = line;
-	while (*p && !separator(*p))
-		p++;
-	fn.assign(line, p);
-	for (int i = 0; i < type; i++) {
-		if (!*p)
-			return false;
-		p++;
-		while (*p == ' ' || *p == '\t')
-			p++;
-		if (!*p || *p == '\n')
-			return false;
-		while (*p && !separator(*p))
-			p++;
-	}
-	// p is at the character that ended the last word taken.
-	if (!*p)
-		return false;
-	p++;
-	if (!*p || *p == '\n')
-		return false;
-	while (*p == ' ' || *p == '\t')
-		p++;
-	const char *end = p;
-	while (*end && *end != '\n')
-		end++;
-	desc.assign(p, end);
-	return true;
-}
-
-// Makes folder (a path built from a stored folder text, "" or ending in a
-// separator) the one whose files are looked up: found on disk and opened
-// once for all the files in it. listdir is nullptr when it is not there.
-static void use_folder(const std::string &folder)
-{
-	if (feed.listed && folder == feed.listfolder)
-		return;
-	feed.listfolder = folder;
-	feed.listdisk = folder.empty() ? "" : host_find(folder);
-	if (!feed.listdisk.empty() && feed.listdisk.back() != '/')
-		feed.listdisk += '/';
-	feed.listing = {};
-	feed.listing_read = false;
-	feed.listdir.reset();
-	if (folder.empty() || !feed.listdisk.empty())
-		feed.listdir = folder_open(feed.listdisk);
-	feed.listed = true;
-}
-
-// The length of the listed file that aligned stands for in directory dn's
+// The length of the listed file that aligned stands for in the directory's
 // folder, or -1 when there is no such file or it cannot be read; disk is
-// its spelling on disk. Its name is looked up without regard to case in one
-// listing of the folder; the listing is read only once a name is not found
-// as spelled, since a folder's names mostly are (a CD-ROM's ten thousand
-// names cost more to list and sort than to find one by one).
-static long long listed_length(const char *aligned, int dn, std::string &disk)
+// its spelling on disk.
+static long long listed_length(const char *aligned, std::string &disk)
 {
-	std::string name = plain_name(aligned);
-	if (name.empty())
-		return -1;
-	// The stored path is a prefix: what follows its last separator is the
-	// start of the file's name.
-	std::string p = host_path(field_str(feed.directories[dn].path), name);
-	std::size_t slash = p.find_last_of('/');
-	std::string folder = slash == std::string::npos ? "" : p.substr(0, slash + 1);
-	std::string base = p.substr(folder.size());
-	use_folder(folder);
-	if (!feed.listdir)
-		return -1;
-	if (!feed.listing_read) {
-		long long len = readable_length(feed.listdir.get(), base);
-		if (len >= 0) {
-			disk = feed.listdisk + base;
-			return len;
-		}
-		feed.listing = host_index(feed.listdisk);
-		feed.listing_read = true;
-	}
-	std::string pick = host_pick(feed.listing, base);
-	disk = feed.listdisk + pick;
-	return pick.empty() ? -1 : readable_length(feed.listdir.get(), pick);
-}
-
-static bool write_all(std::FILE *f, const void *p, std::size_t n)
-{
-	return n == 0 || write_record(f, p, n);
-}
-
-// Writes the entry file from the state in memory: header, the entries
-// this run added (the newest first), the old ones, and what followed them
-// but for the records the entries now take. The new file is written beside
-// the old one and renamed over it: a crash leaves either. False, with err
-// the failed call's reason, when it could not be replaced.
-static bool write_entries(int &err)
-{
-	uploadsrec h = old_entry(0);
-	h.numbytes = static_cast<uint32_t>(feed.numf);
-	h.daten = feed.added.back().daten;
-	// The lines of these entries are out before the disk is waited for.
-	console_flush();
-	std::size_t body = static_cast<std::size_t>(feed.oldf) * uploadsrec_len;
-	std::size_t rest = feed.dlfile.size() - uploadsrec_len - body;
-	std::size_t covered = std::min(rest, feed.added.size() * uploadsrec_len);
-	std::string tmp;
-	std::FILE *f = safe_create(feed.dlpath, tmp);
-	if (!f) {
-		err = errno;
-		return false;
-	}
-	bool ok = write_all(f, &h, sizeof h);
-	// The new entries, newest first, go out in writes of up to 64 KB.
-	std::vector<uploadsrec> chunk;
-	chunk.reserve(std::min<std::size_t>(feed.added.size(), 65536 / sizeof(uploadsrec)));
-	for (std::size_t i = feed.added.size(); ok && i-- > 0;) {
-		chunk.push_back(feed.added[i]);
-		if (chunk.size() == chunk.capacity() || i == 0) {
-			ok = write_all(f, chunk.data(), chunk.size() * uploadsrec_len);
-			chunk.clear();
-		}
-	}
-	ok = ok && write_all(f, feed.dlfile.data() + uploadsrec_len, body) &&
-	     write_all(f, feed.dlfile.data() + uploadsrec_len + body + covered, rest - covered);
-	if (!ok) {
-		err = errno;
-		safe_abandon(f, tmp);
-		return false;
-	}
-	if (!safe_commit(f, tmp, feed.dlpath)) {
-		err = errno;
-		return false;
-	}
-	return true;
-}
-
-// Brings the entry file up to the state in memory. When that fails, the
-// entries the file does not hold are given up, so that memory and disk
-// agree again, and the console says how many of those it showed. A dry run
-// asks whether the replacement could be made.
-static bool replace_entries()
-{
-	if (feed.saved == feed.added.size())
-		return true;
-	int err = 0;
-	if (feed.dry ? !safe_possible(feed.dlpath) : !write_entries(err)) {
-		if (feed.dry)
-			err = errno;
-		int lost = static_cast<int>(feed.added.size() - feed.saved);
-		feed.added.resize(feed.saved);
-		feed.numf = feed.oldf + static_cast<int>(feed.saved);
-		reindex();
-		entry_trouble("Error writing %s\n", err);
-		say("%d of the entries shown above were not added.\n", lost);
-		return false;
-	}
-	feed.saved = feed.added.size();
-	feed.replaced = std::chrono::steady_clock::now();
-	return true;
+	int err;
+	return folder_find(feed.files, field_str(feed.directories[feed.dn].path), aligned, disk, err);
 }
 
 // The size line, as "%s: %4ldk :%s\n" prints it: put together here, since
@@ -599,7 +121,7 @@ static void print_size_line(const uploadsrec &u, long kb)
 	std::fwrite(line, 1, n, stdout);
 }
 
-bool upload_file(const char *fn, int dn, const char *desc, bool described)
+bool upload_file(const char *fn, const char *desc, bool described)
 {
 	uploadsrec u;
 	std::memset(&u, 0, sizeof u);
@@ -617,7 +139,7 @@ bool upload_file(const char *fn, int dn, const char *desc, bool described)
 	align(u.filename);
 	u.ownerusr = 1;
 	std::string disk;
-	long long len = listed_length(u.filename, dn, disk);
+	long long len = listed_length(u.filename, disk);
 	if (len < 0) {
 		feed.count.not_found++;
 		if (*desc)
@@ -639,7 +161,7 @@ bool upload_file(const char *fn, int dn, const char *desc, bool described)
 	// as diz_description made it: cut to the field either way.
 	std::string own;
 	bool blank = !described || !*desc;
-	if (feed.diz_first || (feed.diz && blank))
+	if (feed.diz_first || (feed.diz_blank && blank))
 		own = archive_description(disk);
 	if (own.empty())
 		own = desc;
@@ -650,44 +172,29 @@ bool upload_file(const char *fn, int dn, const char *desc, bool described)
 		std::printf("%s: no description, not added.\n", console_text(u.filename).c_str());
 		return true;
 	}
-	if (feed.numf >= max_dir_entries) {
+	if (feed.dl.numf >= max_dir_entries) {
 		feed.count.full++;
 		feed.status = fail(exit_trouble, "Directory full: %s not added.\n", console_text(u.filename).c_str());
 		return false;
 	}
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
-	feed.added.push_back(u);
-	feed.numf++;
-	index_name(-static_cast<int>(feed.added.size()));
-	// A long import reaches the disk about once a second: a crash loses
-	// no more than that.
-	if (std::chrono::steady_clock::now() - feed.replaced >= std::chrono::milliseconds(feed.commit_ms))
-		return replace_entries();
+	if (!entry_add(feed.dl, u)) {
+		entry_trouble();
+		say("%d of the entries shown above were not added.\n", feed.dl.lost);
+		return false;
+	}
 	return true;
 }
 
-static std::string aligned_of(const char *fn)
+bool maybe_upload(const char *fn, const char *desc, bool described)
 {
-	std::vector<char> s(std::strlen(fn) + aligned_len + 1, 0);
-	std::strcpy(s.data(), fn);
-	align(s.data());
-	return s.data();
-}
-
-static std::string aligned_of(const std::string &fn)
-{
-	return aligned_of(fn.c_str());
-}
-
-bool maybe_upload(const char *fn, int dn, const char *desc, bool described)
-{
-	std::string s = aligned_of(fn);
-	if (known(s.c_str())) {
+	std::string s = aligned_name(fn);
+	if (known(feed.dl, s.c_str())) {
 		feed.count.already++;
 		std::printf("%s already in directory.\n", console_text(s).c_str());
 		return true;
 	}
-	return upload_file(s.c_str(), dn, desc, described);
+	return upload_file(s.c_str(), desc, described);
 }
 
 bool dos_name(const std::string &name)
@@ -712,48 +219,40 @@ bool dos_name(const std::string &name)
 static file_ptr open_list(const std::string &path)
 {
 	std::string p = host_find(path);
-	std::error_code ec;
-	if (p.empty() || std::filesystem::is_directory(p, ec)) {
+	if (p.empty() || is_directory(p)) {
 		errno = p.empty() ? ENOENT : EISDIR;
 		return nullptr;
 	}
 	return file_ptr(file_open(p, "rb"));
 }
 
-// The whole list, read into bytes; false, with errno the reason, when a
-// read fails.
-static bool load_list(std::FILE *f, std::string &bytes)
+// The list is read in memory that does not grow with it, a line at a
+// time. A regular file is first read once through, so that its characters
+// can be told from all of its text (unless --charset cp437 says them), and
+// so that a read of it that fails adds nothing; a pipe is taken as it
+// comes, as CP437 unless --charset utf-8 says otherwise. Before the first
+// line, the list's failed read or its interrupt, in ls.
+static void start_list(list_state &ls, const std::string &path)
 {
-	char buf[65536];
-	long got;
-	while ((got = read_some(f, buf, sizeof buf)) > 0)
-		bytes.append(buf, static_cast<std::size_t>(got));
-	return got == 0;
-}
-
-// Whether the list is read whole into memory before its first line: a
-// regular file is, so that its characters can be told (and converted) from
-// all of its text; a pipe only under --charset utf-8, as otherwise its lines
-// are handled as they come.
-static bool list_read_whole(const std::string &path)
-{
-	if (feed.charset == charset_utf8)
-		return true;
-	std::error_code ec;
-	return feed.charset == charset_auto && std::filesystem::is_regular_file(host_find(path), ec);
-}
-
-static bool is_same_file(const std::string &a, const std::string &b)
-{
-	std::error_code ec;
-	return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec);
+	ls.text.utf8 = feed.charset == charset_utf8;
+	if (feed.charset == charset_cp437 || !is_regular_file(host_find(path)))
+		return;
+	bool bom, utf8;
+	if (!list_first_pass(ls.text.f, bom, utf8)) {
+		ls.ended = true;
+		ls.err = errno;
+		ls.cut = interrupted();
+		ls.failed = !ls.cut;
+		return;
+	}
+	ls.text.utf8 = ls.text.utf8 || bom || utf8;
 }
 
 // Under --scan, after the list: every regular file of the directory's
 // folder that no line of the list names, oldest first, taken as a line
 // without a description. False when the import is to end: a replacement
 // failed, the directory is full, or an interrupt came (then cut is set).
-static bool scan_folder(int dn, const std::string &listpath, bool &cut)
+static bool scan_folder(const std::string &listpath, bool &cut)
 {
 	struct taken {
 		std::string aligned;
@@ -762,14 +261,14 @@ static bool scan_folder(int dn, const std::string &listpath, bool &cut)
 	std::vector<taken> files;
 	std::sort(feed.names_listed.begin(), feed.names_listed.end());
 	std::string list = host_find(listpath);
-	for (folder_file &f : folder_files(feed.listdir.get())) {
+	for (folder_file &f : folder_files(feed.files.dir.get())) {
 		if (f.name[0] == '.')
 			continue;
-		std::string aligned = aligned_of(f.name);
+		std::string aligned = aligned_name(f.name);
 		if (std::binary_search(feed.names_listed.begin(), feed.names_listed.end(), aligned))
 			continue;
-		std::string path = feed.listdisk + f.name;
-		if (is_same_file(path, list) || is_same_file(path, feed.dlpath))
+		std::string path = feed.files.disk + f.name;
+		if (same_file(path, list) || same_file(path, feed.dl.path))
 			continue;
 		files.push_back({std::move(aligned), std::move(f)});
 	}
@@ -791,18 +290,18 @@ static bool scan_folder(int dn, const std::string &listpath, bool &cut)
 			std::printf("%s: not a DOS file name, not added.\n", console_text(f.file.name).c_str());
 			continue;
 		}
-		if (!maybe_upload(f.file.name.c_str(), dn, "", false))
+		if (!maybe_upload(f.file.name.c_str(), "", false))
 			return false;
 	}
 	return true;
 }
 
 // What the run did, on standard error.
-static void closing_count(int dn)
+static void closing_count()
 {
 	std::string line = "dirfeed: ";
 	char part[120];
-	int added = static_cast<int>(feed.saved);
+	int added = static_cast<int>(feed.dl.saved);
 	std::snprintf(part, sizeof part, feed.dry ? "would add %d" : "%d added", added);
 	line += part;
 	std::snprintf(part, sizeof part, ", %d already in the directory, %d not found, %d without a description",
@@ -818,116 +317,64 @@ static void closing_count(int dn)
 		}
 	}
 	note("%s\n", line.c_str());
-	int most = feed.directories[dn].maxfiles;
-	if (added > 0 && most != 0 && feed.numf > most)
-		note("dirfeed: directory #%d now holds %d files; its maxfiles is %d\n", dn, feed.numf, most);
+	int most = feed.directories[feed.dn].maxfiles;
+	if (added > 0 && most != 0 && feed.dl.numf > most)
+		note("dirfeed: directory #%d now holds %d files; its maxfiles is %d\n", feed.dn, feed.dl.numf, most);
 }
 
-bool next_listed(list_state &ls, listed &out)
-{
-	for (;;) {
-		if (ls.ended)
-			return false;
-		// An interrupt ends the import after the entry in hand, or breaks
-		// off a read that waits for more of the list.
-		if (interrupted()) {
-			ls.ended = ls.cut = true;
-			return false;
-		}
-		console_before_read(ls.f);
-		int got = ls.text ? read_piece(*ls.text, ls.line) : read_piece(ls.f, ls.line);
-		if (got <= 0) {
-			ls.ended = true;
-			ls.err = errno;
-			ls.cut = got < 0 && interrupted();
-			ls.failed = got < 0 && !ls.cut;
-			// At the list's end, nothing more can continue the entry held.
-			if (got == 0 && ls.type == format_auto && auto_end(ls.dialect, ls.held))
-				break;
-			return false;
-		}
-		if (ls.type != format_auto) {
-			out.described = split_line(ls.line, ls.type, out.fn, out.desc);
-			if (!out.fn.empty())
-				return true;
-		} else if (auto_line(ls.dialect, ls.line, ls.held)) {
-			break;
-		}
-	}
-	// The buffers go round between the reader and out: no copy per entry.
-	std::swap(out.fn, ls.held.name);
-	std::swap(out.desc, ls.held.desc);
-	out.described = !ls.held.bare;
-	return true;
-}
-
-int upload_files(int dn, int type)
+int upload_files(int type)
 {
 	feed.status = exit_ok;
-	feed.commit_ms = test_setting("commit_ms", 1000);
-	if (!dliscan1(dn))
+	if (!dliscan1(feed.dn))
 		return feed.status;
-	feed.replaced = std::chrono::steady_clock::now();
-	std::string stored = field_str(feed.directories[dn].path);
+	std::string stored = field_str(feed.directories[feed.dn].path);
 	std::string listname = stored + "FILES.BBS", listpath = host_path(stored, "FILES.BBS");
 	file_ptr list = open_list(listpath);
 	int err = errno;
 	if (feed.scan && (list || err == ENOENT)) {
 		std::size_t slash = listpath.find_last_of('/');
-		errno = ENOENT;
-		use_folder(slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
-		if (!feed.listdir) {
+		folder_use(feed.files, slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
+		if (!feed.files.dir) {
 			// The folder's own reason: missing, or not to be read.
-			err = errno;
+			err = feed.files.err;
 			list.reset();
 		}
 	}
-	if (!list && (!feed.scan || err != ENOENT || !feed.listdir)) {
+	if (!list && (!feed.scan || err != ENOENT || !feed.files.dir)) {
 		feed.status = fail_file(exit_trouble, "%s not found!\n\n", listname, err, stored);
 		return feed.status;
 	}
 	list_state ls{};
-	ls.f = list.get();
+	ls.text.f = list.get();
 	ls.type = type;
 	ls.ended = !list;
-	list_text text{};
-	if (list && list_read_whole(listpath)) {
-		ls.text = &text;
-		if (!load_list(list.get(), text.bytes)) {
-			ls.ended = true;
-			ls.err = errno;
-			ls.cut = interrupted();
-			ls.failed = !ls.cut;
-		} else if (feed.charset == charset_utf8 || utf8_bom(text.bytes) ||
-		           (feed.charset == charset_auto && utf8_text(text.bytes))) {
-			text.bytes = cp437_from_utf8(text.bytes);
-		}
-	}
+	if (list)
+		start_list(ls, listpath);
 	listed e{};
 	bool stopped = false;
 	while (next_listed(ls, e)) {
 		if (feed.scan)
-			feed.names_listed.push_back(aligned_of(e.fn));
+			feed.names_listed.push_back(aligned_name(e.fn));
 		// Without --diz, a line that names a file and gives no description
 		// is passed over.
-		if (!e.described && !feed.diz)
+		if (!e.described && !feed.diz_blank)
 			continue;
-		if (!maybe_upload(e.fn.c_str(), dn, e.desc.c_str(), e.described)) {
+		if (!maybe_upload(e.fn.c_str(), e.desc.c_str(), e.described)) {
 			stopped = true;
 			break;
 		}
 	}
 	if (feed.scan && !ls.failed && !ls.cut && !stopped)
-		scan_folder(dn, listpath, ls.cut);
-	replace_entries();
+		scan_folder(listpath, ls.cut);
+	commit_entries();
 	if (ls.failed)
 		feed.status = fail_file(exit_trouble, "Error reading %s\n", listname, ls.err);
 	feed.cut = ls.cut;
 	if (ls.cut && feed.dry)
 		feed.status = fail(exit_trouble, "Interrupted: nothing was written.\n");
 	else if (ls.cut)
-		feed.status = fail(exit_trouble, "Interrupted: %d entries added.\n", static_cast<int>(feed.saved));
-	closing_count(dn);
+		feed.status = fail(exit_trouble, "Interrupted: %d entries added.\n", static_cast<int>(feed.dl.saved));
+	closing_count();
 	return feed.status;
 }
 
@@ -1026,7 +473,8 @@ static int dirfeed_run(const std::vector<std::string> &operands, const std::stri
 	int filestype = format_of(format.empty() ? operands[1] : format);
 	std::printf("\nUploading FILES.BBS for #%d - %s\n\n", listdn,
 	            console_text(field_str(feed.directories[listdn].name)).c_str());
-	return upload_files(listdn, filestype);
+	feed.dn = listdn;
+	return upload_files(filestype);
 }
 
 static bool format_ok(const std::string &word)
@@ -1080,7 +528,7 @@ static int dirfeed_go(const cmd_result &cmd)
 	feed.dry = cmd_given(cmd, opt_dry_run);
 	feed.scan = cmd_given(cmd, opt_scan);
 	feed.diz_first = cmd_given(cmd, opt_diz_first);
-	feed.diz = cmd_given(cmd, opt_diz) || feed.diz_first || feed.scan;
+	feed.diz_blank = cmd_given(cmd, opt_diz) || feed.diz_first || feed.scan;
 	const std::string &set = cmd_last(cmd, opt_charset);
 	feed.charset = set == "cp437" ? charset_cp437 : set == "utf-8" ? charset_utf8 : charset_auto;
 	interrupts_catch();

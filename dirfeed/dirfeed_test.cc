@@ -1,6 +1,7 @@
 #include "dirfeed.h"
 
 #include "cmdline.h"
+#include "cp437.h"
 #include "fixture.h"
 #include "hostfile.h"
 #include "testkit.h"
@@ -206,14 +207,16 @@ TEST(DirfeedLines, DescriptionTable)
 	}
 }
 
-static std::vector<std::string> pieces_of(const std::string &text)
+// The pieces of text read as its bytes are, or as UTF-8 into CP437.
+static std::vector<std::string> pieces_of(const std::string &text, bool utf8 = false)
 {
 	std::vector<std::string> out;
 	std::FILE *f = std::tmpfile();
 	std::fwrite(text.data(), 1, text.size(), f);
 	std::rewind(f);
+	dos_text t{f, utf8, false, {}};
 	char buf[list_piece + 1];
-	while (read_piece(f, buf) > 0)
+	while (read_piece(t, buf) > 0)
 		out.push_back(buf);
 	std::fclose(f);
 	return out;
@@ -245,6 +248,69 @@ TEST(DirfeedLines, DosTextRules)
 	EXPECT_EQ(pieces_of(l600 + "\x1A"
 	                           "A x\n"),
 	          v{l600.substr(0, 249)});
+}
+
+// A UTF-8 list read a line at a time gives the pieces that the whole list
+// converted first would give: characters that straddle a read, a piece's
+// end or the list's end, a byte-order mark (only at the start), invalid
+// bytes, a Ctrl-Z behind a character.
+TEST(DirfeedLines, Utf8ReadAsTheWholeListWouldBe)
+{
+	const std::string ae = "\xc3\xa4", euro = "\xe2\x82\xac", smile = "\xf0\x9f\x98\x80", bom = "\xef\xbb\xbf";
+	std::string long_ae;
+	for (int i = 0; i < 300; i++)
+		long_ae += ae;
+	std::vector<std::string> texts = {
+		"A x\r\nB " + ae + "\r\n",
+		bom + "A " + euro + "\n",
+		"A " + bom + "\n" + bom + "B\n",
+		std::string(247, 'a') + ae + ae + "tail\nB y\n",
+		std::string(248, 'a') + smile + "tail\nB y\n",
+		std::string(248, 'a') + "\r" + ae + "\n",
+		long_ae + "\nB y\n",
+		long_ae + "\x1a" + "B y\n",
+		"A " + ae + "\x1a" + ae + "B\n",
+		"A \xc3\nB \xe2\x82\nC \xf0\x9f\x98",
+		"A \xff\xfe\x80 x\n\xc0\xaf\n",
+		"ends within " + smile.substr(0, 2),
+		std::string(246, 'a') + smile + smile + "\n",
+		std::string(249 * 3, 'b') + smile + "\nC z",
+	};
+	for (const std::string &text : texts)
+		EXPECT_EQ(pieces_of(text, true), pieces_of(cp437_from_utf8(text))) << text;
+}
+
+// The first pass over a list file tells what reading it whole would, also
+// for a character that straddles its blocks, and puts it back at its start.
+TEST(DirfeedLines, FirstPassTellsUtf8AsTheWholeText)
+{
+	const std::string ae = "\xc3\xa4";
+	std::vector<std::string> texts = {
+		"",
+		"plain ASCII\n",
+		"A " + ae + "\n",
+		"\xef\xbb\xbf"
+		"A\n",
+		"\xef\xbb",
+		"A \x84\n",
+		"A x\x1a" + ae,
+		ae + "\x1a\xff",
+		std::string(65535, 'a') + ae,
+		std::string(65534, 'a') + "\xf0\x9f\x98\x80" + "b",
+		std::string(65535, 'a') + "\xc3",
+	};
+	for (const std::string &text : texts) {
+		std::FILE *f = std::tmpfile();
+		std::fwrite(text.data(), 1, text.size(), f);
+		std::rewind(f);
+		bool bom = true, utf8 = true;
+		ASSERT_TRUE(list_first_pass(f, bom, utf8));
+		EXPECT_EQ(bom, utf8_bom(text)) << text.substr(0, 20);
+		EXPECT_EQ(utf8, utf8_text(text)) << text.substr(0, 20) << " " << text.size();
+		char c;
+		EXPECT_EQ(std::fread(&c, 1, 1, f), text.empty() ? 0u : 1u);
+		std::fclose(f);
+	}
 }
 
 // Runs the real program in a temporary BBS: CONFIG.DAT in bbs/, data in
@@ -1684,18 +1750,18 @@ TEST(DirfeedSearch, RecnoNewestFirst)
 	         dir_file({make_upload("A       .ZIP", "", 1, 1, ""), make_upload("B       .ARC", "", 1, 1, ""),
 	                   make_upload("A       .ZIP", "", 1, 1, ""), make_upload("C       .ZIP", "", 1, 1, "")}));
 	ASSERT_TRUE(dliscan1(0));
-	EXPECT_EQ(feed.numf, 4);
-	EXPECT_EQ(recno("A       .ZIP"), 1);
-	EXPECT_EQ(recno("C       .ZIP"), 4);
-	EXPECT_EQ(recno("????????.ARC"), 2);
-	EXPECT_EQ(recno("????????.ZIP"), 1);
-	EXPECT_EQ(recno("D       .ZIP"), -1);
+	EXPECT_EQ(feed.dl.numf, 4);
+	EXPECT_EQ(recno(feed.dl, "A       .ZIP"), 1);
+	EXPECT_EQ(recno(feed.dl, "C       .ZIP"), 4);
+	EXPECT_EQ(recno(feed.dl, "????????.ARC"), 2);
+	EXPECT_EQ(recno(feed.dl, "????????.ZIP"), 1);
+	EXPECT_EQ(recno(feed.dl, "D       .ZIP"), -1);
 
 	put_file(t / "TEST.DIR", "");
 	fresh();
 	ASSERT_TRUE(dliscan1(0));
-	EXPECT_EQ(feed.numf, 0);
-	EXPECT_EQ(recno("????????.???"), -1);
+	EXPECT_EQ(feed.dl.numf, 0);
+	EXPECT_EQ(recno(feed.dl, "????????.???"), -1);
 	EXPECT_EQ(read_file(t / "TEST.DIR"), std::string(uploadsrec_len, '\0'));
 	feed = dirfeed_state{};
 }

@@ -10,6 +10,8 @@
 #ifndef DIRFEED_DIZ_H
 #define DIRFEED_DIZ_H
 
+#include "records.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ enum {
 	diz_member_max = 65536,   // bytes of a member that are looked at
 	diz_field = 58,           // the longest description an entry holds
 };
+static_assert(diz_field == sizeof(uploadsrec::description) - 1);
 
 // The description that a FILE_ID.DIZ or DESC.SDI of these bytes gives, in
 // its CP437 bytes as they are; "" when it gives none. Only the bytes before

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-static void check(const auto_entry &e, const std::string &starts)
+static void check(const dialect_entry &e, const std::string &starts)
 {
 	if (e.name.empty() || e.name[0] != starts[0] || e.name.find_first_of(" \t\n") != std::string::npos)
 		__builtin_trap();
 	const std::string &d = e.desc;
-	if (d.size() > auto_desc_max || d.find_first_of("\t\n") != std::string::npos ||
+	if (d.size() > dialect_desc_max || d.find_first_of("\t\n") != std::string::npos ||
 	    d.find("  ") != std::string::npos || (!d.empty() && (d.front() == ' ' || d.back() == ' ')))
 		__builtin_trap();
 	if (e.bare && !d.empty())
@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 		return 0;
 	char piece[list_piece + 1];
 	std::string starts;   // the first byte of each candidate line not yet given as an entry
-	auto_state st{};
-	auto_entry e{};
+	dialect_state st{};
+	dialect_entry e{};
 	while (read_piece(f, piece) > 0) {
 		unsigned char first = static_cast<unsigned char>(piece[0]);
 		bool candidate = first >= 0x21 && first <= 0x7F;
-		if (auto_line(st, piece, e)) {
+		if (dialect_line(st, piece, e)) {
 			check(e, starts);
 			starts.erase(0, 1);
 		}
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 		if (starts.size() > 1)
 			__builtin_trap();
 	}
-	if (auto_end(st, e)) {
+	if (dialect_end(st, e)) {
 		check(e, starts);
 		starts.erase(0, 1);
 	}

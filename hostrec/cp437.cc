@@ -94,10 +94,11 @@ constexpr std::array<byte_of, 128> make_reverse()
 
 constexpr std::array<byte_of, 128> reverse = make_reverse();
 
-// The length of the valid UTF-8 sequence at the start of s (its character
-// in c), or 0 when none starts there: no overlong forms, no surrogates,
-// nothing past U+10FFFF.
-std::size_t decode(std::string_view s, char32_t &c)
+constexpr std::string_view bom = "\xEF\xBB\xBF";
+
+}   // namespace
+
+std::size_t utf8_decode(std::string_view s, char32_t &c)
 {
 	auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
 	unsigned char lead = b(0);
@@ -130,10 +131,6 @@ std::size_t decode(std::string_view s, char32_t &c)
 	}
 	return n;
 }
-
-constexpr std::string_view bom = "\xEF\xBB\xBF";
-
-}   // namespace
 
 char32_t cp437_char(unsigned char c)
 {
@@ -228,7 +225,7 @@ bool utf8_text(std::string_view text)
 	bool wide = false;
 	for (std::size_t i = 0; i < text.size();) {
 		char32_t c;
-		std::size_t n = decode(text.substr(i), c);
+		std::size_t n = utf8_decode(text.substr(i), c);
 		if (n == 0)
 			return false;
 		wide = wide || n > 1;
@@ -237,15 +234,12 @@ bool utf8_text(std::string_view text)
 	return wide;
 }
 
-std::string cp437_from_utf8(std::string_view text)
+std::size_t cp437_from_utf8_part(std::string_view text, bool last, std::string &out)
 {
-	if (utf8_bom(text))
-		text.remove_prefix(bom.size());
-	std::string out;
-	out.reserve(text.size());
-	for (std::size_t i = 0; i < text.size();) {
+	std::size_t i = 0;
+	while (i < text.size() && (last || text.size() - i >= 4)) {
 		char32_t c;
-		std::size_t n = decode(text.substr(i), c);
+		std::size_t n = utf8_decode(text.substr(i), c);
 		if (n == 0) {
 			out += '?';
 			i++;
@@ -259,5 +253,15 @@ std::string cp437_from_utf8(std::string_view text)
 		}
 		i += n;
 	}
+	return i;
+}
+
+std::string cp437_from_utf8(std::string_view text)
+{
+	if (utf8_bom(text))
+		text.remove_prefix(bom.size());
+	std::string out;
+	out.reserve(text.size());
+	cp437_from_utf8_part(text, true, out);
 	return out;
 }

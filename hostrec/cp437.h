@@ -30,6 +30,13 @@ void append_json_string(std::string &out, std::string_view s);
 // of its character.
 void append_json_cp437(std::string &out, std::string_view text);
 
+// The length of the valid UTF-8 sequence at the start of s (its character
+// in c), or 0 when none starts there: no overlong forms, no surrogates,
+// nothing past U+10FFFF; s is not empty. It looks at no more than the 4 bytes a sequence
+// can take, so text read in pieces decodes as it would whole wherever 4
+// bytes of it are at hand.
+std::size_t utf8_decode(std::string_view s, char32_t &c);
+
 // True when text begins with the UTF-8 byte-order mark.
 bool utf8_bom(std::string_view text);
 
@@ -43,5 +50,11 @@ bool utf8_text(std::string_view text);
 // byte that is no part of a valid sequence as "?". A byte-order mark at
 // its start is dropped.
 std::string cp437_from_utf8(std::string_view text);
+
+// The same for text read in parts, the byte-order mark left to the caller:
+// converts the start of text that converts as it would with more text
+// after it (all of it when last) and adds it to out; the number of bytes
+// taken. What is left (at most 3 bytes) goes before the next part.
+std::size_t cp437_from_utf8_part(std::string_view text, bool last, std::string &out);
 
 #endif

@@ -17,7 +17,7 @@
 //
 // Failures: the functions that print say so. They print the host's own
 // message (fail_file: the message, then the system's reason) and return
-// false; the caller's exit status for them is 1.
+// false, errno the reason; the caller's exit status for them is 1.
 #ifndef HOSTREC_ENTRYFILE_H
 #define HOSTREC_ENTRYFILE_H
 
