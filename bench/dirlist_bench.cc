@@ -58,14 +58,17 @@ static void fill(const tmptree &t)
 	put_file(t / "DATA/DIRS.DAT", records_of(recs));
 }
 
+// The file at path, read whole with one read into a buffer of its size.
 static std::string slurp(const std::string &path)
 {
 	std::string s;
 	if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-		char buf[65536];
-		std::size_t n;
-		while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-			s.append(buf, n);
+		if (std::fseek(f, 0, SEEK_END) == 0) {
+			long n = std::ftell(f);
+			s.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+			std::rewind(f);
+			s.resize(std::fread(s.data(), 1, s.size(), f));
+		}
 		std::fclose(f);
 	}
 	return s;
