@@ -1,9 +1,10 @@
 // Times dirlist listing 100 directories of 1,000 entries each, its output
 // into a pipe that a thread drains, against the floor of the same work done
-// once in this process: CONFIG.DAT, DIRS.DAT and every entry file read
-// whole, and the list's bytes (those of a run before, made ready
-// beforehand) written into a pipe that the same kind of thread drains. What
-// lies between the two is the program's start and the making of the lines.
+// once in this process, with nothing to decide per entry: CONFIG.DAT,
+// DIRS.DAT and every entry file read whole with one read each, each entry's
+// line made by copying its fields as they are (no control byte looked for,
+// no text converted, no JSON escape), and each directory's lines written
+// into a pipe that the same kind of thread drains.
 //
 //   allfiles   the all-files list (CP437, CR LF)
 //   json       the same entries as JSON Lines
@@ -15,7 +16,9 @@
 #include "testkit.h"
 
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <spawn.h>
@@ -74,13 +77,6 @@ static std::string slurp(const std::string &path)
 	return s;
 }
 
-// The list a run gives, as run_timed's drained pipe would carry it.
-static std::string list_of(const std::vector<std::string> &args)
-{
-	run_result r = run_prog(DIRLIST_EXE, args, root);
-	return r.status == 0 ? r.out : std::string();
-}
-
 // A thread that reads the pipe fd until its end, throwing the bytes away.
 static std::thread drainer(int fd)
 {
@@ -125,9 +121,65 @@ static double dirlist_timed(std::vector<std::string> args)
 	return ok ? s : -1;
 }
 
-// The floor: the files read, the list's bytes written into a drained pipe,
-// one write per directory. Seconds, or -1.
-static double floor_timed(const std::string &list)
+// The size of the list a run gives, or 0 when it failed.
+static std::size_t list_size(const std::vector<std::string> &args)
+{
+	run_result r = run_prog(DIRLIST_EXE, args, root);
+	return r.status == 0 ? r.out.size() : 0;
+}
+
+static void put(std::string &out, const char *field, std::size_t n)
+{
+	out.append(field, strnlen(field, n));
+}
+
+static void put_number(std::string &out, uint64_t n)
+{
+	char buf[24];
+	out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+
+// An entry's line of the all-files list, and of JSON, the simplest way.
+static void allfiles_line(std::string &out, int, const uploadsrec &u)
+{
+	put(out, u.filename, sizeof u.filename);
+	char k[24];
+	char *end = std::to_chars(k, k + sizeof k, (uint64_t{u.numbytes} + 1023) / 1024).ptr;
+	out.append(std::size_t(7 - (end - k)), ' ');
+	out.append(k, end);
+	out += "k ";
+	put(out, u.date, sizeof u.date);
+	out += ' ';
+	put(out, u.description, sizeof u.description);
+	out += "\r\n";
+}
+
+static void json_line(std::string &out, int d, const uploadsrec &u)
+{
+	out += "{\"dir\":";
+	put_number(out, static_cast<uint64_t>(d));
+	out += ",\"area\":\"Area number\",\"file\":\"";
+	put(out, u.filename, sizeof u.filename);
+	out += "\",\"description\":\"";
+	put(out, u.description, sizeof u.description);
+	out += "\",\"date\":\"";
+	put(out, u.date, sizeof u.date);
+	out += "\",\"time\":";
+	put_number(out, u.daten);
+	out += ",\"bytes\":";
+	put_number(out, u.numbytes);
+	out += ",\"downloads\":";
+	put_number(out, u.numdloads);
+	out += ",\"uploader\":\"";
+	put(out, u.upby, sizeof u.upby);
+	out += "\"}\n";
+}
+
+using line_maker = void (*)(std::string &out, int d, const uploadsrec &u);
+
+// The floor: the files read, each entry's line made by line, each
+// directory's lines written into a drained pipe. Seconds, or -1.
+static double floor_timed(line_maker line)
 {
 	int fds[2];
 	if (pipe(fds) != 0)
@@ -135,17 +187,22 @@ static double floor_timed(const std::string &list)
 	auto t0 = std::chrono::steady_clock::now();
 	std::thread drain = drainer(fds[0]);
 	std::size_t read_bytes = slurp(root + "/CONFIG.DAT").size() + slurp(root + "/DATA/DIRS.DAT").size();
-	std::size_t piece = list.size() / dirs, at = 0;
+	std::string out;
 	bool ok = true;
-	for (int d = 0; d < dirs; d++) {
-		read_bytes += slurp(root + "/DATA/" + entry_name(d) + ".DIR").size();
-		std::size_t n = d + 1 == dirs ? list.size() - at : piece;
-		for (std::size_t done = 0; ok && done < n;) {
-			ssize_t w = write(fds[1], list.data() + at + done, n - done);
+	for (int d = 0; ok && d < dirs; d++) {
+		std::string file = slurp(root + "/DATA/" + entry_name(d) + ".DIR");
+		read_bytes += file.size();
+		out.clear();
+		uploadsrec u;
+		for (std::size_t at = sizeof u; at + sizeof u <= file.size(); at += sizeof u) {
+			std::memcpy(&u, file.data() + at, sizeof u);
+			line(out, d, u);
+		}
+		for (std::size_t done = 0; ok && done < out.size();) {
+			ssize_t w = write(fds[1], out.data() + done, out.size() - done);
 			ok = w > 0;
 			done += ok ? static_cast<std::size_t>(w) : 0;
 		}
-		at += n;
 	}
 	close(fds[1]);
 	drain.join();
@@ -154,17 +211,17 @@ static double floor_timed(const std::string &list)
 	return ok && read_bytes > 0 ? s : -1;
 }
 
-static void against_floor(benchmark::State &state, const std::vector<std::string> &args)
+static void against_floor(benchmark::State &state, const std::vector<std::string> &args, line_maker line)
 {
-	std::string list = list_of(args);
-	if (list.empty()) {
+	std::size_t size = list_size(args);
+	if (size == 0) {
 		state.SkipWithError("dirlist failed");
 		return;
 	}
 	double program = 0, floor = 0;
 	for (auto _ : state) {
 		double p = dirlist_timed(args);
-		double f = floor_timed(list);
+		double f = floor_timed(line);
 		if (p < 0 || f < 0) {
 			state.SkipWithError("a run failed");
 			break;
@@ -175,19 +232,19 @@ static void against_floor(benchmark::State &state, const std::vector<std::string
 	}
 	state.counters["floor_ms"] = benchmark::Counter(1000 * floor, benchmark::Counter::kAvgIterations);
 	state.counters["x_floor"] = floor > 0 ? program / floor : 0;
-	state.counters["list_mb"] = static_cast<double>(list.size()) / (1 << 20);
+	state.counters["list_mb"] = static_cast<double>(size) / (1 << 20);
 	state.SetLabel(std::to_string(dirs) + " directories of " + std::to_string(entries) + " entries");
 }
 
 static void allfiles(benchmark::State &state)
 {
-	against_floor(state, {});
+	against_floor(state, {}, allfiles_line);
 }
 BENCHMARK(allfiles)->Apply(against_copy);
 
 static void json(benchmark::State &state)
 {
-	against_floor(state, {"--format", "json"});
+	against_floor(state, {"--format", "json"}, json_line);
 }
 BENCHMARK(json)->Apply(against_copy);
 

@@ -9,6 +9,7 @@
 #include "hostsignal.h"
 #include "textfield.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -107,16 +108,6 @@ static void append_number(std::string &out, uint64_t n)
 	out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
-// n right-aligned in width columns.
-static void append_number(std::string &out, uint64_t n, std::size_t width)
-{
-	char buf[24];
-	auto len = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf);
-	if (len < width)
-		out.append(width - len, ' ');
-	out.append(buf, len);
-}
-
 static void append_counted(std::string &out, long n, const char *one, const char *many)
 {
 	out += counted(n, one, many);
@@ -151,18 +142,34 @@ void allfiles_head(std::string &out, int dn, std::string_view name, long files, 
 	out += "\r\n";
 }
 
+// Copies a text field's string to p; returns the end.
+template <std::size_t N> static char *put_field(char *p, const char (&f)[N])
+{
+	std::size_t n = field_len(f);
+	std::memcpy(p, f, n);
+	return p + n;
+}
+
 void allfiles_entry(std::string &out, const uploadsrec &u)
 {
-	std::string_view name = field_view(u.filename);
-	append_shown(out, name);
-	if (name.size() < aligned_len)
-		out.append(aligned_len - name.size(), ' ');
-	out += ' ';
-	append_number(out, kbytes_of(u.numbytes), 6);
-	out += "k ";
-	append_shown(out, field_view(u.date));
-	out += ' ';
-	append_shown(out, field_view(u.description));
+	// The line is put together in one buffer and appended whole: the list
+	// has one of these for every entry of the file base.
+	char line[sizeof u.filename + sizeof u.date + sizeof u.description + 32];
+	char *p = put_field(line, u.filename);
+	while (p < line + aligned_len)
+		*p++ = ' ';
+	*p++ = ' ';
+	char digits[24];
+	char *end = std::to_chars(digits, digits + sizeof digits, kbytes_of(u.numbytes)).ptr;
+	for (auto n = end - digits; n < 6; n++)
+		*p++ = ' ';
+	p = std::copy(digits, end, p);
+	*p++ = 'k';
+	*p++ = ' ';
+	p = put_field(p, u.date);
+	*p++ = ' ';
+	p = put_field(p, u.description);
+	append_shown(out, {line, static_cast<std::size_t>(p - line)});
 	out += "\r\n";
 }
 
@@ -267,17 +274,20 @@ static void list_allfiles(int dn, std::string_view area)
 	const entry_file &ef = dl.ef;
 	long files = 0;
 	uint64_t kbytes = 0;
-	for (int k = 1; k <= ef.numf; k++)
-		if (shown(entry(ef, k))) {
+	for (int k = 1; k <= ef.numf; k++) {
+		const uploadsrec &u = entry(ef, k);
+		if (shown(u)) {
 			files++;
-			kbytes += kbytes_of(entry(ef, k).numbytes);
+			kbytes += kbytes_of(u.numbytes);
 		}
+	}
 	if (dl.only_new && files == 0)
 		return;
 	allfiles_head(dl.out, dn, area, files, kbytes);
 	for (int k = 1; k <= ef.numf; k++) {
-		if (shown(entry(ef, k)))
-			allfiles_entry(dl.out, entry(ef, k));
+		const uploadsrec &u = entry(ef, k);
+		if (shown(u))
+			allfiles_entry(dl.out, u);
 		flush_list(false);
 	}
 	allfiles_end(dl.out);
@@ -308,16 +318,18 @@ static void list_dir(int dn)
 		// record 1 again.
 		int format = dl.format == list_format::files0 ? 0 : dl.format == list_format::files1 ? 1 : 2;
 		for (int k = ef.numf; k >= 1; k--) {
-			if (shown(entry(ef, k)))
-				files_line(dl.out, entry(ef, k), format);
+			const uploadsrec &u = entry(ef, k);
+			if (shown(u))
+				files_line(dl.out, u, format);
 			flush_list(false);
 		}
 		break;
 	}
 	case list_format::json:
 		for (int k = 1; k <= ef.numf; k++) {
-			if (shown(entry(ef, k)))
-				json_line(dl.out, dn, area, entry(ef, k));
+			const uploadsrec &u = entry(ef, k);
+			if (shown(u))
+				json_line(dl.out, dn, area, u);
 			flush_list(false);
 		}
 		break;
