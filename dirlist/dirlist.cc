@@ -19,7 +19,7 @@ dirlist_state dl;
 
 // The list goes out in pieces of about this size: into a pipe as it is
 // made, without holding a whole file base in memory.
-enum : std::size_t { out_chunk = 256 * 1024 };
+enum : std::size_t { out_chunk = 64 * 1024 };
 
 // ---- The lists -----------------------------------------------------------------
 
@@ -142,12 +142,26 @@ void allfiles_head(std::string &out, int dn, std::string_view name, long files, 
 	out += "\r\n";
 }
 
-// Copies a text field's string to p; returns the end.
-template <std::size_t N> static char *put_field(char *p, const char (&f)[N])
+// Copies the string of an n-byte text field to p (which has room for n
+// bytes), each control byte as "?"; returns its end. One pass finds both
+// the NUL (a control byte too) and the bytes to show as "?".
+static char *put_shown(char *p, const char *field, std::size_t n)
 {
-	std::size_t n = field_len(f);
-	std::memcpy(p, f, n);
-	return p + n;
+	std::memcpy(p, field, n);
+	std::size_t len = n - 1, i = 0;   // a field holds at most n - 1 characters
+	for (; i + 8 <= len; i += 8) {
+		uint64_t word;
+		std::memcpy(&word, p + i, 8);
+		if (control8(word))
+			break;
+	}
+	for (; i < len; i++) {
+		if (p[i] == 0)
+			return p + i;
+		if (control_byte(p[i]))
+			p[i] = '?';
+	}
+	return p + len;
 }
 
 void allfiles_entry(std::string &out, const uploadsrec &u)
@@ -155,7 +169,7 @@ void allfiles_entry(std::string &out, const uploadsrec &u)
 	// The line is put together in one buffer and appended whole: the list
 	// has one of these for every entry of the file base.
 	char line[sizeof u.filename + sizeof u.date + sizeof u.description + 32];
-	char *p = put_field(line, u.filename);
+	char *p = put_shown(line, u.filename, sizeof u.filename);
 	while (p < line + aligned_len)
 		*p++ = ' ';
 	*p++ = ' ';
@@ -166,11 +180,12 @@ void allfiles_entry(std::string &out, const uploadsrec &u)
 	p = std::copy(digits, end, p);
 	*p++ = 'k';
 	*p++ = ' ';
-	p = put_field(p, u.date);
+	p = put_shown(p, u.date, sizeof u.date);
 	*p++ = ' ';
-	p = put_field(p, u.description);
-	append_shown(out, {line, static_cast<std::size_t>(p - line)});
-	out += "\r\n";
+	p = put_shown(p, u.description, sizeof u.description);
+	*p++ = '\r';
+	*p++ = '\n';
+	out.append(line, static_cast<std::size_t>(p - line));
 }
 
 void allfiles_end(std::string &out)
@@ -220,12 +235,18 @@ void files_line(std::string &out, const uploadsrec &u, int format)
 	out += "\r\n";
 }
 
-void json_line(std::string &out, int dn, std::string_view area, const uploadsrec &u)
+std::string json_head(int dn, std::string_view area)
 {
-	out += "{\"dir\":";
-	append_number(out, static_cast<uint64_t>(dn));
-	out += ",\"area\":";
-	append_json_cp437(out, area);
+	std::string head = "{\"dir\":";
+	append_number(head, static_cast<uint64_t>(dn));
+	head += ",\"area\":";
+	append_json_cp437(head, area);
+	return head;
+}
+
+void json_line(std::string &out, std::string_view head, const uploadsrec &u)
+{
+	out += head;
 	out += ",\"file\":";
 	append_json_cp437(out, listed_name(u));
 	out += ",\"description\":";
@@ -325,14 +346,16 @@ static void list_dir(int dn)
 		}
 		break;
 	}
-	case list_format::json:
+	case list_format::json: {
+		std::string head = json_head(dn, area);
 		for (int k = 1; k <= ef.numf; k++) {
 			const uploadsrec &u = entry(ef, k);
 			if (shown(u))
-				json_line(dl.out, dn, area, u);
+				json_line(dl.out, head, u);
 			flush_list(false);
 		}
 		break;
+	}
 	}
 	dl.ef = entry_file{};
 }

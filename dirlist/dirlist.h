@@ -94,8 +94,10 @@ std::string to_utf8(std::string_view cp437);
 // with "-" for "/", the description, CR LF.
 void files_line(std::string &out, const uploadsrec &u, int format);
 
-// An entry of directory dn (named area) as one JSON object and LF.
-void json_line(std::string &out, int dn, std::string_view area, const uploadsrec &u);
+// An entry as one JSON object and LF; head is json_head of its directory,
+// dn named area: the start of every object of that directory.
+std::string json_head(int dn, std::string_view area);
+void json_line(std::string &out, std::string_view head, const uploadsrec &u);
 
 // ---- The run -------------------------------------------------------------------
 

@@ -50,6 +50,15 @@ TEST(DirlistLines, AllfilesEntries)
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(line_of(c.u), c.line);
+	// Fields filled to the brim, without their NUL: their first n - 1 bytes.
+	uploadsrec full = upload("X", "", 1);
+	std::memset(full.filename, 'N', sizeof full.filename);
+	std::memset(full.date, 'D', sizeof full.date);
+	std::memset(full.description, 'd', sizeof full.description);
+	full.description[30] = '\x1b';
+	std::string desc(58, 'd');
+	desc[30] = '?';
+	EXPECT_EQ(line_of(full), std::string(12, 'N') + "      1k " + std::string(8, 'D') + " " + desc + "\r\n");
 }
 
 // A control byte is found wherever it lies in a long text.
@@ -137,7 +146,7 @@ TEST(DirlistLines, JsonLine)
 	u.numdloads = 7;
 	field_put(u.upby, "Sysop #1");
 	std::string out;
-	json_line(out, 4, "Area \xB0", u);
+	json_line(out, json_head(4, "Area \xB0"), u);
 	EXPECT_EQ(out, "{\"dir\":4,\"area\":\"Area ░\",\"file\":\"CAFÉ.TXT\",\"description\":\"Café \\\"quoted\\\" "
 	               "\\\\ \\u001b[1m\",\"date\":\"12/31/26\",\"time\":1798675200,\"bytes\":1025,\"downloads\":7,"
 	               "\"uploader\":\"Sysop #1\"}\n");
