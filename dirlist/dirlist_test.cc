@@ -395,6 +395,56 @@ TEST_F(DirlistRun, OutputThatCannotBeWritten)
 	EXPECT_EQ(r.status, 1);
 }
 
+// Every I/O call of a run into -o FILE in turn: each failure ends with
+// status 1 and its message, leaves FILE as before or whole (an entry file
+// that failed is left out of it), no FILE.$$$ beside it, and the BBS's
+// files as they were. The walk ends at the first call the run no longer
+// reaches, which is a run that lists everything.
+TEST_F(DirlistRun, EveryCallOfARunIntoAFile)
+{
+	std::string want = list({}), log = t / "fault.log", data = tree_snapshot(t / "bbs/DATA");
+	std::string title = "Test BBS - all files, " + today() + "\r\n\r\n";
+	int n = 1;
+	for (;; n++) {
+		put_file(t / "bbs/LIST.OUT", "old");
+		std::error_code ec;
+		std::filesystem::remove(log, ec);
+		run_opts o;
+		o.env = {"HOSTTOOLS_FAULT=" + std::to_string(n), "HOSTTOOLS_FAULT_LOG=" + log};
+		run_result r = run({"-o", "LIST.OUT"}, o, DIRLIST_FAULTY_EXE);
+		std::string now = read_file(t / "bbs/LIST.OUT");
+		EXPECT_FALSE(file_exists(t / "bbs/LIST.OUT.$$$")) << n;
+		EXPECT_EQ(tree_snapshot(t / "bbs/DATA"), data) << n;
+		if (!file_exists(log)) {
+			EXPECT_EQ(r.status, 0) << n << r.err;
+			EXPECT_EQ(now, want) << n;
+			break;
+		}
+		EXPECT_EQ(r.status, 1) << n;
+		EXPECT_NE(r.err, "") << n;
+		bool whole = now.starts_with(title) &&
+		             (now.ends_with(" directories\r\n") || now.ends_with(" directory\r\n"));
+		EXPECT_TRUE(now == "old" || whole) << n << ": " << now;
+	}
+	// CONFIG.DAT, DIRS.DAT, two entry files, the list's create, write, sync,
+	// close and rename at least.
+	EXPECT_GE(n, 9);
+}
+
+// A run into -o FILE killed at any moment leaves FILE as before or whole.
+TEST_F(DirlistRun, KilledRunIntoAFile)
+{
+	std::string want = list({});
+	for (long delay : {0L, 300L, 1000L, 2000L, 4000L, 8000L}) {
+		put_file(t / "bbs/LIST.OUT", "old");
+		run_opts o;
+		o.kill_after_us = delay;
+		run({"-o", "LIST.OUT"}, o);
+		std::string now = read_file(t / "bbs/LIST.OUT");
+		EXPECT_TRUE(now == "old" || now == want) << delay << ": " << now.size() << " bytes";
+	}
+}
+
 // Refusals come before any file is opened (here there is none to open),
 // but for a directory that DIRS.DAT does not hold.
 TEST_F(DirlistRun, CommandLines)
