@@ -78,12 +78,13 @@ static std::string_view trim_right(std::string_view s)
 
 std::string listed_name(const uploadsrec &u)
 {
+	std::string_view s = field_view(u.filename);
+	// A name not in the aligned form (shorter, no dot at its place) as it is.
+	if (s.size() != aligned_len || s[aligned_base] != '.')
+		return std::string(trim_right(s));
 	std::string name = plain_name(u.filename);
 	if (!name.empty())
 		return name;
-	std::string_view s = field_view(u.filename);
-	if (s.size() != aligned_len || s[aligned_base] != '.')
-		return std::string(trim_right(s));
 	name = trim_right(s.substr(0, aligned_base));
 	std::string_view ext = trim_right(s.substr(aligned_base + 1));
 	if (!ext.empty())

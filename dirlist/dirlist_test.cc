@@ -111,6 +111,7 @@ TEST(DirlistLines, FilesBbsLines)
 	uploadsrec dateless = upload("README  .   ", "Read me", 12, 0, "");
 	uploadsrec wild = upload("FOO?????.Z??", "Wild", 1, 0, "02/01/93");
 	uploadsrec blank = upload("        .   ", "Nameless", 1, 0, "02/01/93");
+	uploadsrec odd = upload("odd.zip  ", " Not aligned", 1);
 	uploadsrec ctl = upload("A       .ZIP", "one\r\ntwo", 1, 0,
 	                        "02\x1b"
 	                        "01/93");
@@ -129,6 +130,7 @@ TEST(DirlistLines, FilesBbsLines)
 		{&wild, 0, "FOO?????.Z?? Wild\r\n"},
 		{&blank, 1, " 1 Nameless\r\n"},
 		{&ctl, 2, "A.ZIP 1 02?01-93 one??two\r\n"},
+		{&odd, 0, "odd.zip  Not aligned\r\n"},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(([&] {
