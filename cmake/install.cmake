@@ -1,5 +1,5 @@
 # Install rules and packages: every program of HOSTTOOLS_PROGRAMS with its
-# manual page man/<program>.1.
+# manual page man/<program>.1, and the README.
 include(GNUInstallDirs)
 
 install(TARGETS ${HOSTTOOLS_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -8,8 +8,12 @@ if(NOT WIN32)
   list(TRANSFORM pages APPEND .1)
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+# The README, which the manual pages point to (the measured times are
+# there only): beside the programs in the zip, under share/doc elsewhere.
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME hosttools)

@@ -6,6 +6,7 @@
 #include "fail.h"
 #include "hostfile.h"
 #include "hostfs.h"
+#include "hostopen.h"
 #include "hostpath.h"
 #include "hostsignal.h"
 #include "textfield.h"
@@ -38,29 +39,6 @@ static bool entry_trouble()
 {
 	feed.status = exit_trouble;
 	return false;
-}
-
-// Opens a host file that the run reads, as the host opens it: for reading
-// and writing, so that one that may not be written fails as a missing one.
-// A dry run opens it for reading and asks whether it could be written.
-// nullptr, with err the system's reason, when that fails.
-static file_ptr open_as_host(const std::string &path, int &err)
-{
-	file_ptr f(host_open(path, feed.dry ? "rb" : "r+b"));
-	err = errno;
-	if (f && feed.dry && !file_writable(host_find(path))) {
-		err = errno;
-		f.reset();
-	}
-	return f;
-}
-
-// After the "NOT FOUND" of a host file that is there: why it failed.
-static void not_writable_note(const std::string &stored, const std::string &path)
-{
-	std::string p = host_find(path);
-	if (!p.empty() && host_is_file(p) && !file_writable(p))
-		note("(%s is there, but may not be written by this user)\n", stored.c_str());
 }
 
 bool dliscan1(int dn)
@@ -382,47 +360,14 @@ int upload_files(int type)
 // of syscfg zero.
 static bool load_config()
 {
-	const std::string name = "CONFIG.DAT";
-	int err;
-	file_ptr f = open_as_host(name, err);
-	if (!f) {
-		fail_file(exit_trouble, "%s NOT FOUND.\nRun from your BBS main directory!\n\n", name, err);
-		not_writable_note(name, name);
-		return false;
-	}
-	long got = read_some(f.get(), &feed.syscfg, sizeof feed.syscfg);
-	if (got < 0) {
-		fail_file(exit_trouble, "Error reading %s\n", name, errno);
-		return false;
-	}
-	if (got < static_cast<long>(sizeof feed.syscfg))
-		note("(CONFIG.DAT has %ld bytes, not %d: the rest is taken as zero)\n", got,
-		     static_cast<int>(sizeof feed.syscfg));
-	return true;
+	return host_load_config(feed.syscfg, feed.dry ? host_access::dry_run : host_access::as_host) == host_read::ok;
 }
 
 // Loads DIRS.DAT's whole records into the directory table.
 static bool load_dirs(const std::string &datadir)
 {
-	std::string name = datadir + "DIRS.DAT", path = host_path(datadir, "DIRS.DAT");
-	int err;
-	file_ptr f = open_as_host(path, err);
-	if (!f) {
-		fail_file(exit_trouble, "%s NOT FOUND.\n", name, err, datadir);
-		not_writable_note(name, path);
-		return false;
-	}
-	long long len = file_length(f.get());
-	if (len < 0) {
-		fail_file(exit_trouble, "Error reading %s\n", name, errno);
-		return false;
-	}
-	feed.directories.resize(static_cast<std::size_t>(len) / sizeof(directoryrec));
-	if (!read_at(f.get(), 0, feed.directories.data(), feed.directories.size() * sizeof(directoryrec))) {
-		fail_file(exit_trouble, "Error reading %s\n", name, errno);
-		return false;
-	}
-	return true;
+	return host_load_dirs(feed.directories, datadir, feed.dry ? host_access::dry_run : host_access::as_host) ==
+	       host_read::ok;
 }
 
 // The usage text, and why the directory number was refused.

@@ -5,6 +5,7 @@
 #define HOSTDUMP_DUMP_H
 
 #include "hostdump.h"
+#include "render.h"
 
 #include "hostfile.h"
 

@@ -1,5 +1,6 @@
 #include "dump.h"
 
+#include "ascii.h"
 #include "cmdline.h"
 #include "console.h"
 #include "fail.h"
@@ -133,12 +134,6 @@ std::size_t last_separator(const std::string &path)
 	return s == std::string::npos ? 0 : s + 1;
 }
 
-// The folder of path as a prefix ("" for the current one).
-std::string folder_of(const std::string &path)
-{
-	return path.substr(0, last_separator(path));
-}
-
 // The folder above a prefix, as a prefix.
 std::string parent_of(const std::string &dir)
 {
@@ -153,11 +148,7 @@ std::string parent_of(const std::string &dir)
 
 std::string upper_name(const std::string &path)
 {
-	std::string n = path.substr(last_separator(path));
-	for (char &c : n)
-		if (c >= 'a' && c <= 'z')
-			c = static_cast<char>(c - 'a' + 'A');
-	return n;
+	return ascii_upper(std::string_view(path).substr(last_separator(path)));
 }
 
 host_kind kind_of(const std::string &name)
@@ -579,8 +570,7 @@ bool maybe_flush()
 bool trouble(const char *fmt, const std::string &name, int err)
 {
 	flush_out();
-	keep_status(fail(hostdump_trouble, fmt, name.c_str()));
-	say_reason(name, err);
+	keep_status(fail_reason(hostdump_trouble, fmt, name, err));
 	return false;
 }
 

@@ -7,17 +7,10 @@
 // SUBS.DAT, DIRS.DAT, <name>.DIR, QSCAN.LST, USER.QSC and the user lists
 // USER.LST, USER.OLD and USER.NEW; --type names it for any other name. The
 // fields are those of the shared field tables (record_fields.h), so a value
-// is always read at the offset the tools use.
+// is always read at the offset the tools use. How one value is written
+// is render.h's.
 #ifndef HOSTDUMP_HOSTDUMP_H
 #define HOSTDUMP_HOSTDUMP_H
-
-#include "cp437.h"
-#include "record_fields.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <string_view>
 
 enum {
 	hostdump_ok = 0,        // shown; equal; no damage
@@ -25,24 +18,7 @@ enum {
 	hostdump_trouble = 2,   // a bad command line, a file that won't do
 };
 
-// ---- Rendering one value (render.cc) -------------------------------------
-
-enum class render_style {
-	people,   // "name = value" lines
-	json,     // a JSON value
-	hex,      // the field's bytes as a JSON hex string
-};
-
-// Appends the value of a field of kind k (not array or record) held in the
-// n bytes at p. With all, a text shown for people is followed by the bytes
-// behind its NUL.
-void render_value(std::string &out, const unsigned char *p, std::size_t n, field_kind k, render_style style, bool all);
-
-// "1992-03-06T20:26:40Z" for seconds since 1970-01-01 00:00:00 UTC.
-std::string utc_time(uint32_t t);
-
-// ---- The run (hostdump.cc) -------------------------------------------------
-
+// The whole run, from the command line on (as main has it); the exit status.
 int hostdump_main(int argc, char **argv);
 
 #endif

@@ -1,4 +1,5 @@
 #include "hostdump.h"
+#include "render.h"
 
 #include "fixture.h"
 #include "testkit.h"
@@ -44,7 +45,7 @@ std::string le32(uint32_t v)
 
 }   // namespace
 
-TEST(HostdumpRender, EveryKindInEveryStyle)
+TEST(HostdumpRender, EachKindAndEachStyle)
 {
 	using k = field_kind;
 	using s = render_style;

@@ -1,4 +1,4 @@
-#include "hostdump.h"
+#include "render.h"
 
 #include "cp437.h"
 

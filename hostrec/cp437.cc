@@ -22,28 +22,16 @@ constexpr char16_t cp437_high[128] = {
 	0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// A character in UTF-8: at most 3 bytes for CP437's.
+// A character in UTF-8.
 struct utf8_char {
-	char b[3];
+	char b[4];
 	unsigned char n;
 };
 
 constexpr utf8_char encode(char32_t c)
 {
 	utf8_char u{};
-	if (c < 0x80) {
-		u.b[0] = static_cast<char>(c);
-		u.n = 1;
-	} else if (c < 0x800) {
-		u.b[0] = static_cast<char>(0xC0 | (c >> 6));
-		u.b[1] = static_cast<char>(0x80 | (c & 0x3F));
-		u.n = 2;
-	} else {
-		u.b[0] = static_cast<char>(0xE0 | (c >> 12));
-		u.b[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-		u.b[2] = static_cast<char>(0x80 | (c & 0x3F));
-		u.n = 3;
-	}
+	u.n = static_cast<unsigned char>(utf8_put(c, u.b));
 	return u;
 }
 
@@ -212,6 +200,12 @@ void append_json_string(std::string &out, std::string_view s)
 void append_json_cp437(std::string &out, std::string_view text)
 {
 	append_json(out, text, true);
+}
+
+std::string utf8_of(char32_t c)
+{
+	char b[4];
+	return std::string(b, utf8_put(c, b));
 }
 
 bool utf8_bom(std::string_view text)

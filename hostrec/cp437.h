@@ -3,12 +3,42 @@
 #ifndef HOSTREC_CP437_H
 #define HOSTREC_CP437_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // The Unicode character that a CP437 byte stands for (box drawings,
 // accented and Greek letters, signs; 0xFF is the no-break space).
 char32_t cp437_char(unsigned char c);
+
+// The UTF-8 bytes of the Unicode character c (one to four of them) put at
+// out; their number. constexpr, for tables built before the run.
+constexpr std::size_t utf8_put(char32_t c, char out[4])
+{
+	if (c < 0x80) {
+		out[0] = static_cast<char>(c);
+		return 1;
+	}
+	if (c < 0x800) {
+		out[0] = static_cast<char>(0xC0 | (c >> 6));
+		out[1] = static_cast<char>(0x80 | (c & 0x3F));
+		return 2;
+	}
+	if (c < 0x10000) {
+		out[0] = static_cast<char>(0xE0 | (c >> 12));
+		out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+		out[2] = static_cast<char>(0x80 | (c & 0x3F));
+		return 3;
+	}
+	out[0] = static_cast<char>(0xF0 | (c >> 18));
+	out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+	out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+	out[3] = static_cast<char>(0x80 | (c & 0x3F));
+	return 4;
+}
+
+// The same as a string.
+std::string utf8_of(char32_t c);
 
 // The CP437 byte of a Unicode character, or 0 when CP437 has none above
 // ASCII (ASCII itself gives 0 too).

@@ -7,20 +7,28 @@
 
 namespace {
 
-std::string utf8(char32_t c)
+// The encoder against characters of each length, the first and the last
+// of each.
+TEST(Cp437, Utf8OfEachLength)
 {
-	std::string s;
-	if (c < 0x80) {
-		s += static_cast<char>(c);
-	} else if (c < 0x800) {
-		s += static_cast<char>(0xC0 | (c >> 6));
-		s += static_cast<char>(0x80 | (c & 0x3F));
-	} else {
-		s += static_cast<char>(0xE0 | (c >> 12));
-		s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-		s += static_cast<char>(0x80 | (c & 0x3F));
-	}
-	return s;
+	const struct {
+		char32_t c;
+		const char *bytes;
+	} cases[] = {
+		{U'\0', ""},
+		{U'A', "A"},
+		{0x7F, "\x7f"},
+		{0x80, "\xc2\x80"},
+		{U'Ç', "\xc3\x87"},
+		{0x7FF, "\xdf\xbf"},
+		{0x800, "\xe0\xa0\x80"},
+		{U'█', "\xe2\x96\x88"},
+		{0xFFFF, "\xef\xbf\xbf"},
+		{0x10000, "\xf0\x90\x80\x80"},
+		{0x10FFFF, "\xf4\x8f\xbf\xbf"},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(utf8_of(c.c), c.c ? std::string(c.bytes) : std::string(1, '\0')) << std::hex << +c.c;
 }
 
 TEST(Cp437, Table)
@@ -38,7 +46,7 @@ TEST(Cp437, Table)
 		char32_t c = cp437_char(static_cast<unsigned char>(b));
 		EXPECT_GE(c, 0x80u) << b;
 		EXPECT_EQ(cp437_byte(c), b) << b;
-		EXPECT_EQ(cp437_from_utf8(utf8(c)), std::string(1, static_cast<char>(b))) << b;
+		EXPECT_EQ(cp437_from_utf8(utf8_of(c)), std::string(1, static_cast<char>(b))) << b;
 	}
 	EXPECT_EQ(cp437_byte(U'☺'), 0);
 	EXPECT_EQ(cp437_byte(U'A'), 0);

@@ -14,6 +14,13 @@
 #include <unistd.h>
 #endif
 
+// The folder that holds path, as a name to open or stat.
+static std::string folder_name(const std::string &path)
+{
+	std::string folder = folder_of(path);
+	return folder.empty() ? "." : folder;
+}
+
 // ---- What differs between systems ------------------------------------------
 
 #ifdef _WIN32
@@ -122,9 +129,7 @@ bool file_writable(const std::string &path)
 // it, and the access lists that do cannot be asked without opening.
 bool folder_writable(const std::string &path)
 {
-	std::size_t slash = path.find_last_of("/\\");
-	std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-	return _access(folder.c_str(), 0) == 0;
+	return _access(folder_name(path).c_str(), 0) == 0;
 }
 
 void file_keep_attrs(std::FILE *, const std::string &)
@@ -172,16 +177,9 @@ static int sync_raw(std::FILE *f)
 	return fsync(fileno(f));
 }
 
-// The folder that holds path, as a name to open or stat.
-static std::string folder_of(const std::string &path)
-{
-	std::size_t slash = path.find_last_of('/');
-	return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
 static bool folder_sync_raw(const std::string &path)
 {
-	int fd = open(folder_of(path).c_str(), O_RDONLY);
+	int fd = open(folder_name(path).c_str(), O_RDONLY);
 	if (fd < 0)
 		return false;
 	bool ok = fsync(fd) == 0 || errno == EINVAL;   // some file systems refuse it on folders
@@ -233,7 +231,7 @@ bool file_writable(const std::string &path)
 
 bool folder_writable(const std::string &path)
 {
-	return access(folder_of(path).c_str(), W_OK | X_OK) == 0;
+	return access(folder_name(path).c_str(), W_OK | X_OK) == 0;
 }
 
 // Owner and group are set one at a time, so that a process that may give a
@@ -259,7 +257,7 @@ void file_keep_attrs(std::FILE *f, const std::string &like)
 void file_created(std::FILE *f, const std::string &path)
 {
 	struct stat st;
-	if (stat(folder_of(path).c_str(), &st) == 0)
+	if (stat(folder_name(path).c_str(), &st) == 0)
 		take_owner(f, st);
 }
 

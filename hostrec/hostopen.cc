@@ -38,16 +38,28 @@ bool note_if_unwritable(const std::string &stored, const std::string &path)
 // only print them.
 enum { reported = 1 };
 
-host_read host_read_start(const std::string &stored, const std::string &path, void *buf, std::size_t n, long &got,
-                          host_access access, const host_read_text &text, const std::string &hint_folder)
+// Opens the host file stored (at path) as access says; nullptr after
+// text.not_found and the notes when it will not open.
+static file_ptr open_or_report(const std::string &stored, const std::string &path, host_access access,
+                               const host_read_text &text, const std::string &hint_folder)
 {
 	int err;
 	file_ptr f = host_open_as(path, access, err);
 	if (!f) {
 		fail_file(reported, text.not_found, stored, err, hint_folder);
-		note_if_unwritable(stored, path);
-		return host_read::not_opened;
+		// A tool that only reads was not refused for want of writing.
+		if (access != host_access::read_only)
+			note_if_unwritable(stored, path);
 	}
+	return f;
+}
+
+host_read host_read_start(const std::string &stored, const std::string &path, void *buf, std::size_t n, long &got,
+                          host_access access, const host_read_text &text, const std::string &hint_folder)
+{
+	file_ptr f = open_or_report(stored, path, access, text, hint_folder);
+	if (!f)
+		return host_read::not_opened;
 	got = read_some(f.get(), buf, n);
 	if (got < 0) {
 		fail_file(reported, text.read_failed, stored, errno, hint_folder);
@@ -72,13 +84,9 @@ host_read host_load_dirs(std::vector<directoryrec> &dirs, const std::string &dat
 {
 	std::string name = datadir + "DIRS.DAT", path = host_path(datadir, "DIRS.DAT");
 	dirs.clear();
-	int err;
-	file_ptr f = host_open_as(path, access, err);
-	if (!f) {
-		fail_file(reported, text.not_found, name, err, datadir);
-		note_if_unwritable(name, path);
+	file_ptr f = open_or_report(name, path, access, text, datadir);
+	if (!f)
 		return host_read::not_opened;
-	}
 	long long len = file_length(f.get());
 	if (len >= 0)
 		dirs.resize(static_cast<std::size_t>(len) / sizeof(directoryrec));

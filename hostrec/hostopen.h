@@ -27,13 +27,10 @@ enum class host_access {
 	read_only,   // for reading ("rb"), whether it may be written or not
 };
 
-// host_not_file_reason (hostpath.h) gives the system's reason for a host
-// file that is no regular file: ENOENT for nothing there, EISDIR for a
-// folder, 0 for anything else.
-
 // Opens the existing regular host file path (found through host_find) as
-// access says. nullptr when it will not open, with err the system's reason
-// (host_not_file_reason for one that is no regular file).
+// access says. nullptr when it will not open, with err the system's reason:
+// for one that is no regular file host_not_file_reason's (hostpath.h:
+// ENOENT for nothing there, EISDIR for a folder, 0 for anything else).
 file_ptr host_open_as(const std::string &path, host_access access, int &err);
 
 // The note after the message about a host file that could not be opened
@@ -62,7 +59,7 @@ extern const host_read_text data_file_text;
 // How the load of a host file went. A failure has been reported.
 enum class host_read {
 	ok,
-	not_opened,    // text.not_found, then note_if_unwritable
+	not_opened,    // text.not_found, then (but for read_only) note_if_unwritable
 	read_failed,   // text.read_failed
 };
 

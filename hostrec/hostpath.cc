@@ -1,5 +1,6 @@
 #include "hostpath.h"
 
+#include "ascii.h"
 #include "fail.h"
 #include "iofault.h"
 
@@ -16,10 +17,10 @@
 #include <unistd.h>
 #endif
 
+// The byte of c in upper case, for comparing names.
 static unsigned char upper_ascii(char c)
 {
-	unsigned char x = static_cast<unsigned char>(c);
-	return x >= 'a' && x <= 'z' ? static_cast<unsigned char>(x - ('a' - 'A')) : x;
+	return static_cast<unsigned char>(ascii_upper(c));
 }
 
 static bool same_nocase(const std::string &a, const std::string &b)
@@ -98,6 +99,13 @@ int fail_file(int status, const char *fmt, const std::string &stored, int err, c
 	return status;
 }
 
+// True when path names a folder (after following links).
+static bool is_folder(const std::string &path)
+{
+	struct stat st;
+	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 #ifndef _WIN32
 
 // The folder below the current one that stands for a stored folder with an
@@ -122,7 +130,7 @@ static std::string drive_fallback(const std::string &stored)
 		for (std::size_t j = k; j < parts.size(); j++)
 			want += parts[j] + "/";
 		std::string found = host_find(want);
-		if (host_is_folder(found)) {
+		if (is_folder(found)) {
 			if (found.back() != '/')
 				found += '/';
 			note("Taking %s as %s (choose with --drive).\n", stored.c_str(), found.c_str());
@@ -165,6 +173,16 @@ std::string host_path(const std::string &dirtext, const std::string &name)
 	return d < 0 ? slashed(std::move(p)) : drive_path(p, d);
 }
 
+std::string folder_of(const std::string &path)
+{
+#ifdef _WIN32
+	std::size_t slash = path.find_last_of("/\\");
+#else
+	std::size_t slash = path.find_last_of('/');
+#endif
+	return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 bool host_exists(const std::string &path)
 {
 	struct stat st;
@@ -177,17 +195,11 @@ bool host_is_file(const std::string &path)
 	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool host_is_folder(const std::string &path)
-{
-	struct stat st;
-	return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int host_not_file_reason(const std::string &disk)
 {
 	if (!host_exists(disk))
 		return ENOENT;
-	return host_is_folder(disk) ? EISDIR : 0;
+	return is_folder(disk) ? EISDIR : 0;
 }
 
 std::vector<std::string> host_list(const std::string &dir)

@@ -71,14 +71,16 @@ struct host_listing {
 host_listing host_index(const std::string &dir);
 std::string host_pick(const host_listing &listing, const std::string &name);
 
+// The folder that holds path, as the prefix that a name is appended to
+// ("DATA/" for "DATA/USER.LST", "" for a name in the current folder). The
+// separators are this system's: '/', and on Windows '\\' too.
+std::string folder_of(const std::string &path);
+
 // True when path names a regular file (after following links).
 bool host_is_file(const std::string &path);
 
 // True when anything at all exists under path.
 bool host_exists(const std::string &path);
-
-// True when path names a folder (after following links).
-bool host_is_folder(const std::string &path);
 
 // The system's reason for a host file that is no regular file, disk being
 // what host_find gave for it: ENOENT when nothing is there (host_find gave

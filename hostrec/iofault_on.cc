@@ -1,7 +1,8 @@
 // The seam of the test builds: fails the call that HOSTTOOLS_FAULT names.
 #include "iofault.h"
 
-#include <cctype>
+#include "ascii.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -33,9 +34,7 @@ std::string upper_last_name(std::string path)
 		path.pop_back();
 	std::size_t slash = path.find_last_of("/\\");
 	std::string n = slash == std::string::npos ? path : path.substr(slash + 1);
-	for (char &c : n)
-		c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-	return n;
+	return ascii_upper(n);
 }
 
 // A call number: decimal digits only, at least 1.
@@ -149,9 +148,7 @@ void io_untrack(std::FILE *f)
 
 long test_setting(const char *name, long dflt)
 {
-	std::string var = "HOSTTOOLS_";
-	for (const char *p = name; *p; p++)
-		var += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+	std::string var = "HOSTTOOLS_" + ascii_upper(name);
 	const char *v = std::getenv(var.c_str());
 	if (!v || !*v)
 		return dflt;

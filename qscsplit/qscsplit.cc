@@ -3,6 +3,7 @@
 #include "cmdline.h"
 #include "console.h"
 #include "fail.h"
+#include "hostopen.h"
 #include "hostpath.h"
 #include "hostsignal.h"
 #include "iofault.h"
@@ -68,37 +69,16 @@ static void show_progress(long long n)
 	std::fwrite(line, 1, static_cast<std::size_t>(p + 4 - line), stdout);
 }
 
-// The host's message for a failed call on the file stored as stored, then
-// the system's reason err, taken at the call (0 when it gave none).
-static int trouble(const char *message, const char *stored, int err)
-{
-	fail(qscsplit_failed, "%s", message);
-	say_reason(stored, err);
-	return qscsplit_failed;
-}
-
-// After the message about a host file that cannot be opened for writing:
-// the note that says it is there but may not be written, when so; true
-// when it said so.
-static bool note_unwritable(const char *stored)
-{
-	std::string p = host_find(stored);
-	if (p.empty() || !host_is_file(p) || file_writable(p))
-		return false;
-	note("(%s is there, but may not be written by this user)\n", stored);
-	return true;
-}
-
 // Opened for writing too, as the host does, though it is only read: a
 // list that may not be written counts as missing.
 static bool open_users()
 {
-	errno = 0;
-	qs.f.reset(host_open("USER.LST", "r+b"));
+	int err;
+	qs.f = host_open_as("USER.LST", host_access::as_host, err);
 	long long len = qs.f ? file_length(qs.f.get()) : -1;
 	if (len < 0) {
-		trouble("USER.LST NOT FOUND.\n", "USER.LST", errno);
-		if (!note_unwritable("USER.LST") && host_find("USER.LST").empty())
+		fail_reason(qscsplit_failed, "%s NOT FOUND.\n", "USER.LST", qs.f ? errno : err);
+		if (!note_if_unwritable("USER.LST", "USER.LST") && host_find("USER.LST").empty())
 			note("(qscsplit is run in the data folder, where USER.LST lies)\n");
 		return false;
 	}
@@ -114,22 +94,22 @@ static bool open_users()
 // not be opened for writing either.
 static bool create_qscan()
 {
-	const char *message = "Couldn't create 'QSCAN.LST'\n";
+	const char *message = "Couldn't create '%s'\n";
 	qs.qsn = host_new("QSCAN.LST");
 	errno = 0;
 	if (host_exists(qs.qsn) && !host_is_file(qs.qsn)) {
-		trouble(message, "QSCAN.LST", EISDIR);
+		fail_reason(qscsplit_failed, message, "QSCAN.LST", EISDIR);
 		return false;
 	}
 	if (!file_replaceable(qs.qsn)) {
-		trouble(message, "QSCAN.LST", errno);
-		note_unwritable("QSCAN.LST");
+		fail_reason(qscsplit_failed, message, "QSCAN.LST", errno);
+		note_if_unwritable("QSCAN.LST", "QSCAN.LST");
 		return false;
 	}
 	errno = 0;
 	qs.f2.reset(safe_create(qs.qsn, qs.tmp));
 	if (!qs.f2) {
-		trouble(message, "QSCAN.LST", errno);
+		fail_reason(qscsplit_failed, message, "QSCAN.LST", errno);
 		return false;
 	}
 	std::setvbuf(qs.f2.get(), qs.buffers->out, _IOFBF, qscsplit_buffers::size);
@@ -150,11 +130,11 @@ static int split_all()
 		// Whatever became of the progress line, a reason is the next call's.
 		errno = 0;
 		if (!read_record(qs.f.get(), &qs.user, userrec_len))
-			return trouble("Error reading USER.LST\n", "USER.LST", errno);
+			return fail_reason(qscsplit_failed, "Error reading %s\n", "USER.LST", errno);
 		const qscanrec split = split_user(qs.user, qs.user2);
 		if (!write_record(qs.f2.get(), &split, qscanrec_len) ||
 		    ((i + 1) % qs.writeback_every == 0 && !file_writeback(qs.f2.get())))
-			return trouble("Error writing QSCAN.LST\n", "QSCAN.LST", errno);
+			return fail_reason(qscsplit_failed, "Error writing %s\n", "QSCAN.LST", errno);
 	}
 	return qscsplit_done;
 }
@@ -171,7 +151,7 @@ static int run()
 	}
 	errno = 0;
 	if (!safe_commit(qs.f2.release(), qs.tmp, qs.qsn))
-		return trouble("Error writing QSCAN.LST\n", "QSCAN.LST", errno);
+		return fail_reason(qscsplit_failed, "Error writing %s\n", "QSCAN.LST", errno);
 	// The last progress line stays on a terminal; the prompt goes below it.
 	if (console_is_terminal())
 		std::printf("\n");

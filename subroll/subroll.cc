@@ -4,6 +4,7 @@
 #include "console.h"
 #include "fail.h"
 #include "hostfile.h"
+#include "hostopen.h"
 #include "hostpath.h"
 #include "hostprint.h"
 #include "hostsignal.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #ifndef SUBROLL_PRINTER
 #define SUBROLL_PRINTER "lp"
@@ -124,37 +124,6 @@ static void printer_notes(const print_outcome &o, const char *command)
 		note("(the print command '%s' ended before it took the whole page)\n", command);
 }
 
-// Reads up to n bytes of the host file stored (path on this machine) into
-// buf, opened as the host opens it, for reading and writing. False after
-// the host's message, "NOT FOUND" for a file that will not open and "Error
-// reading" for a read that failed, each with the system's reason.
-static bool load(const std::string &stored, const std::string &path, void *buf, std::size_t n, long &got,
-                 const std::string &hint_folder = "")
-{
-	std::string disk = host_find(path);
-	int err = ENOENT;
-	file_ptr f;
-	if (!disk.empty() && host_is_file(disk)) {
-		f.reset(file_open(disk, "r+b"));
-		err = errno;
-	} else if (!disk.empty()) {
-		std::error_code ec;
-		err = std::filesystem::is_directory(disk, ec) ? EISDIR : 0;
-	}
-	if (!f) {
-		fail_file(exit_trouble, "%s NOT FOUND.\n", stored, err, hint_folder);
-		if (!disk.empty() && host_is_file(disk) && !file_writable(disk))
-			note("(%s is there, but may not be written by this user)\n", stored.c_str());
-		return false;
-	}
-	got = read_some(f.get(), buf, n);
-	if (got < 0) {
-		fail_file(exit_trouble, "Error reading %s\n", stored, errno, hint_folder);
-		return false;
-	}
-	return true;
-}
-
 int subroll_run(const std::string &output)
 {
 	sr = subroll_state{};
@@ -163,15 +132,13 @@ int subroll_run(const std::string &output)
 	report_messages_to_stderr(sr.to_console);
 	if (sr.to_console)
 		broken_pipe_ignore();
-	long got;
-	if (!load("CONFIG.DAT", "CONFIG.DAT", &sr.syscfg, sizeof sr.syscfg, got))
+	// Both opened as the host opens them, for reading and writing.
+	if (host_load_config(sr.syscfg, host_access::as_host, data_file_text) != host_read::ok)
 		return exit_trouble;
-	if (got < static_cast<long>(configrec_len))
-		note("(CONFIG.DAT has %ld bytes, not %ld: the rest is taken as zero)\n", got,
-		     static_cast<long>(configrec_len));
 	std::string datadir = field_str(sr.syscfg.datadir);
-	if (!load(datadir + "SUBS.DAT", host_path(datadir, "SUBS.DAT"), sr.subboards, sizeof sr.subboards, got,
-	          datadir))
+	long got;
+	if (host_read_start(datadir + "SUBS.DAT", host_path(datadir, "SUBS.DAT"), sr.subboards, sizeof sr.subboards,
+	                    got, host_access::as_host, data_file_text, datadir) != host_read::ok)
 		return exit_trouble;
 	sr.num_subs = static_cast<int16_t>(got / subboardrec_len);
 	// The page goes out as the host's text stream to the printer sent it.

@@ -38,7 +38,7 @@ TEST(SubrollRow, ArLetterIsTheHighestSetBit)
 	}
 }
 
-TEST(SubrollRow, NamesOfEveryLength)
+TEST(SubrollRow, NamesShortFullAndUnterminated)
 {
 	// Two bytes of value 3 widen the name column by two blanks; the bytes
 	// themselves are printed as they are.

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "fail.h"
 #include "hostfile.h"
+#include "hostopen.h"
 #include "hostpath.h"
 #include "hostsignal.h"
 #include "record_fields.h"
@@ -35,23 +36,9 @@ enum { writeback_every = 512 };
 
 ureform_state ur;
 
-// The host's message fmt (its %s the path as stored) for a call on a file
-// that failed, then the system's reason err, taken at the call (0 when
-// the call gave none, as a short read).
-static int trouble(const char *fmt, const std::string &stored, int err)
-{
-	fail(ureform_trouble, fmt, stored.c_str());
-	say_reason(stored, err);
-	return ureform_trouble;
-}
-
-// After the message about a host file that is there but may not be
-// written, the note that says so.
-static int unwritable(const std::string &stored)
-{
-	note("(%s is there, but may not be written by this user)\n", stored.c_str());
-	return ureform_trouble;
-}
+// What ureform says of a CONFIG.DAT that will not open or be read; one
+// that will not open leaves every setting zero, and the run goes on.
+static const host_read_text config_text = {"%s not found; run in main BBS dir.\n", "Couldn't read '%s'\n"};
 
 // A rename of from to to that failed with err.
 static int unrenamed(const std::string &from, const std::string &to, int err)
@@ -85,24 +72,16 @@ int c_setup()
 {
 	ur = ureform_state{};
 	configrec &syscfg = ur.syscfg;
-	errno = 0;
-	if (file_ptr f{host_open("CONFIG.DAT", "rb")}) {
-		errno = 0;
-		long got = read_some(f.get(), &syscfg, sizeof syscfg);
-		if (got < 0)
-			return trouble("Couldn't read '%s'\n", "CONFIG.DAT", errno);
-		if (got < static_cast<long>(configrec_len))
-			note("(CONFIG.DAT has %ld bytes, not 5660: the rest is taken as zero)\n", got);
+	host_read r = host_load_config(syscfg, host_access::read_only, config_text);
+	if (r == host_read::read_failed)
+		return ureform_trouble;
+	if (r == host_read::ok) {
 		std::string d = field_str(syscfg.datadir);
 		ur.oun = d + "USER.LST";
 		ur.nun = d + "USER.NEW";
 		ur.qfn = d + "USER.QSC";
 		ur.sun = d + "USER.OLD";
 		ur.qsn = d + "QSCAN.LST";
-	} else {
-		int err = errno;
-		std::printf("CONFIG.DAT not found; run in main BBS dir.\n");
-		say_reason("CONFIG.DAT", err);
 	}
 	ur.stored_qscn_len = syscfg.qscn_len;
 	ur.geo = qsc_geometry_of(syscfg.max_subs, syscfg.max_dirs);
@@ -274,18 +253,18 @@ static int c_open()
 	errno = 0;
 	file_ptr nuf{file_open(nud, "w+b")};
 	if (!nuf)
-		return trouble("Couldn't create '%s'\n", ur.nun, errno);
+		return fail_reason(ureform_trouble, "Couldn't create '%s'\n", ur.nun, errno);
 	std::setvbuf(nuf.get(), b.nu, _IOFBF, sizeof b.nu);
 	file_keep_attrs(nuf.get(), oud);   // the new list keeps the old one's bits
 	// USER.QSC is built under a temporary name: its presence marks a
 	// converted folder, so it takes its name only once everything is ready.
 	std::string qfd = host_new(disk(ur.qfn)), qft;
 	if (host_exists(qfd) && !host_is_file(qfd))
-		return trouble("Couldn't create '%s'\n", ur.qfn, EISDIR);
+		return fail_reason(ureform_trouble, "Couldn't create '%s'\n", ur.qfn, EISDIR);
 	errno = 0;
 	file_ptr qf{safe_create(qfd, qft)};
 	if (!qf)
-		return trouble("Couldn't create '%s'\n", ur.qfn, errno);
+		return fail_reason(ureform_trouble, "Couldn't create '%s'\n", ur.qfn, errno);
 	std::setvbuf(qf.get(), b.q, _IOFBF, sizeof b.q);
 	ur.ouf = std::move(ouf), ur.qsf = std::move(qsf), ur.nuf = std::move(nuf), ur.qf = std::move(qf);
 	ur.oud = oud, ur.nud = nud, ur.qfd = qfd, ur.qft = qft;
@@ -302,10 +281,10 @@ static int c_convert()
 	errno = 0;
 	long long oulen = file_length(ouf);
 	if (oulen < 0 || !seek_to(ouf, static_cast<long long>(reclen)))
-		return trouble("Couldn't read '%s'\n", oun, errno);
+		return fail_reason(ureform_trouble, "Couldn't read '%s'\n", oun, errno);
 	long long qslen = file_length(qsf);
 	if (qslen < 0 || !seek_to(qsf, qscanrec_len))
-		return trouble("Couldn't read '%s'\n", qsn, errno);
+		return fail_reason(ureform_trouble, "Couldn't read '%s'\n", qsn, errno);
 	long long nu = oulen / static_cast<long long>(reclen), nqs = qslen / qscanrec_len;
 	file_reserve(nuf, nu * userrec_len);
 	file_reserve(qf, nu * ur.qfl);
@@ -327,26 +306,26 @@ static int c_convert()
 			static const userrec blank{};
 			std::fill(ur.qsc.begin(), ur.qsc.end(), 0);
 			if (!write_record(nuf, &blank, userrec_len))
-				return trouble("Couldn't write '%s'\n", nun, errno);
+				return fail_reason(ureform_trouble, "Couldn't write '%s'\n", nun, errno);
 		} else {
 			if (!read_record(ouf, &old, reclen))
-				return trouble("Couldn't read '%s'\n", oun, errno);
+				return fail_reason(ureform_trouble, "Couldn't read '%s'\n", oun, errno);
 			bool has_qscn = i < nqs;
 			if (has_qscn && !read_record(qsf, &qscn, qscanrec_len))
-				return trouble("Couldn't read '%s'\n", qsn, errno);
+				return fail_reason(ureform_trouble, "Couldn't read '%s'\n", qsn, errno);
 			ur.missing += has_qscn ? 0 : 1;
 			const userrec new1 = convert_user(old);
 			fill_qsc(old, has_qscn ? &qscn : nullptr);
 			if (!write_record(nuf, &new1, userrec_len))
-				return trouble("Couldn't write '%s'\n", nun, errno);
+				return fail_reason(ureform_trouble, "Couldn't write '%s'\n", nun, errno);
 		}
 		if (!write_record(qf, ur.qsc.data(), ur.qfl))
-			return trouble("Couldn't write '%s'\n", qfn, errno);
+			return fail_reason(ureform_trouble, "Couldn't write '%s'\n", qfn, errno);
 		if (i % writeback_every == writeback_every - 1) {
 			if (!file_writeback(nuf))
-				return trouble("Couldn't write '%s'\n", nun, errno);
+				return fail_reason(ureform_trouble, "Couldn't write '%s'\n", nun, errno);
 			if (!file_writeback(qf))
-				return trouble("Couldn't write '%s'\n", qfn, errno);
+				return fail_reason(ureform_trouble, "Couldn't write '%s'\n", qfn, errno);
 		}
 	}
 	return ureform_ok;
@@ -361,21 +340,21 @@ static int c_finish_files()
 	// then waits for its own part only.
 	errno = 0;
 	if (!file_writeback(ur.nuf.get()))
-		return trouble("Couldn't write '%s'\n", ur.nun, errno);
+		return fail_reason(ureform_trouble, "Couldn't write '%s'\n", ur.nun, errno);
 	if (!file_writeback(ur.qf.get()))
-		return trouble("Couldn't write '%s'\n", ur.qfn, errno);
+		return fail_reason(ureform_trouble, "Couldn't write '%s'\n", ur.qfn, errno);
 	bool ok = file_sync(ur.nuf.get());
 	int err = errno;
 	if (!close_written(ur.nuf.release()) && ok)
 		ok = false, err = errno;
 	if (!ok)
-		return trouble("Couldn't write '%s'\n", ur.nun, err);
+		return fail_reason(ureform_trouble, "Couldn't write '%s'\n", ur.nun, err);
 	ok = file_sync(ur.qf.get());
 	err = errno;
 	if (!close_written(ur.qf.release()) && ok)
 		ok = false, err = errno;
 	if (!ok)
-		return trouble("Couldn't write '%s'\n", ur.qfn, err);
+		return fail_reason(ureform_trouble, "Couldn't write '%s'\n", ur.qfn, err);
 	return ureform_ok;
 }
 
@@ -390,8 +369,9 @@ static int write_config()
 	if (host_exists(ur.cfd)) {
 		errno = 0;
 		if (!file_writable(ur.cfd)) {
-			trouble("Couldn't write '%s'\n", "CONFIG.DAT", errno);
-			return unwritable("CONFIG.DAT");
+			fail_reason(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT", errno);
+			note_unwritable("CONFIG.DAT");
+			return ureform_trouble;
 		}
 		file_ptr in{file_open(ur.cfd, "rb")};
 		long long len = in ? file_length(in.get()) : -1;
@@ -401,14 +381,14 @@ static int write_config()
 				len = -1;
 		}
 		if (len < 0)
-			return trouble("Couldn't read '%s'\n", "CONFIG.DAT", errno);
+			return fail_reason(ureform_trouble, "Couldn't read '%s'\n", "CONFIG.DAT", errno);
 	}
 	syscfg.userreclen = userrec_len;
 	set_user_offsets(syscfg);
 	errno = 0;
 	file_ptr f{safe_create(ur.cfd, ur.cft)};
 	if (!f)
-		return trouble("Couldn't write '%s'\n", "CONFIG.DAT", errno);
+		return fail_reason(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT", errno);
 	bool ok = write_record(f.get(), &syscfg, configrec_len) &&
 	          (tail.empty() || write_record(f.get(), tail.data(), tail.size()));
 	int err = errno;
@@ -419,7 +399,7 @@ static int write_config()
 	// The finishing run relies on CONFIG.DAT.$$$ being on the disk before
 	// USER.QSC takes its name, and the two usually lie in different folders.
 	if (!ok || !folder_sync(ur.cft))
-		return trouble("Couldn't write '%s'\n", "CONFIG.DAT", ok ? errno : err);
+		return fail_reason(ureform_trouble, "Couldn't write '%s'\n", "CONFIG.DAT", ok ? errno : err);
 	return ureform_ok;
 }
 
@@ -446,12 +426,12 @@ static bool copy_file(const std::string &from, const std::string &to)
 // not to be had), put in place by one rename: USER.LST is never missing.
 static int save_old_list()
 {
-	std::string sut_shown = ur.sun + ".$$$";
+	std::string sut_shown = temp_of(ur.sun);
 	ur.sud = beside_list(ur.sun);
-	ur.sut = ur.sud + ".$$$";
+	ur.sut = temp_of(ur.sud);
 	errno = 0;
 	if (!host_remove(ur.sut))
-		return trouble("Couldn't remove '%s'\n", sut_shown, errno);
+		return fail_reason(ureform_trouble, "Couldn't remove '%s'\n", sut_shown, errno);
 	if (!file_link(ur.oud, ur.sut) && !copy_file(ur.oud, ur.sut))
 		return unrenamed(ur.oun, ur.sun, errno);
 	if (!host_replace(ur.sut, ur.sud))
@@ -459,7 +439,7 @@ static int save_old_list()
 	// When USER.OLD was already a name of this list (a run stopped after
 	// this step), the rename did nothing and the temporary name is left.
 	if (!host_remove(ur.sut))
-		return trouble("Couldn't remove '%s'\n", sut_shown, errno);
+		return fail_reason(ureform_trouble, "Couldn't remove '%s'\n", sut_shown, errno);
 	ur.sut.clear();
 	return ureform_ok;
 }
@@ -485,12 +465,12 @@ static int c_commit()
 	// finishes the renames (c_resume).
 	errno = 0;
 	if (!host_replace(ur.qft, ur.qfd))
-		return unrenamed(ur.qfn + ".$$$", ur.qfn, errno);
+		return unrenamed(temp_of(ur.qfn), ur.qfn, errno);
 	ur.converted = true;
 	if (!host_replace(ur.nud, ur.oud))
 		return unfinished(ur.nun, ur.oun, errno);
 	if (!host_replace(ur.cft, ur.cfd))
-		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT", errno);
+		return unfinished(temp_of("CONFIG.DAT"), "CONFIG.DAT", errno);
 	return ureform_ok;
 }
 
@@ -499,7 +479,7 @@ static void drop(const std::string &path, const std::string &shown)
 {
 	errno = 0;
 	if (!path.empty() && !host_remove(path))
-		trouble("Couldn't remove '%s'\n", shown, errno);
+		fail_reason(ureform_trouble, "Couldn't remove '%s'\n", shown, errno);
 }
 
 // After a failure before USER.QSC took its name: closes what is open and
@@ -511,10 +491,10 @@ static void c_abandon()
 	ur.qsf.reset();
 	ur.nuf.reset();
 	ur.qf.reset();
-	drop(ur.qft, ur.qfn + ".$$$");
+	drop(ur.qft, temp_of(ur.qfn));
 	drop(ur.nud, ur.nun);
-	drop(ur.cft, "CONFIG.DAT.$$$");
-	drop(ur.sut, ur.sun + ".$$$");
+	drop(ur.cft, temp_of("CONFIG.DAT"));
+	drop(ur.sut, temp_of(ur.sun));
 }
 
 bool c_old_to_new1()
@@ -546,7 +526,7 @@ bool c_old_to_new1()
 // before that rename), so what is left is to give them their names.
 static int c_resume()
 {
-	std::string cfd = host_new("CONFIG.DAT"), cft = cfd + ".$$$";
+	std::string cfd = host_new("CONFIG.DAT"), cft = temp_of(cfd);
 	if (!host_is_file(cft))
 		return ureform_ok;
 	std::printf("Finishing the conversion that was interrupted.\n");
@@ -555,7 +535,7 @@ static int c_resume()
 	if (host_is_file(nud) && !host_replace(nud, oud.empty() ? host_new(disk(ur.oun)) : host_target(oud)))
 		return unfinished(ur.nun, ur.oun, errno);
 	if (!host_replace(cft, cfd))
-		return unfinished("CONFIG.DAT.$$$", "CONFIG.DAT", errno);
+		return unfinished(temp_of("CONFIG.DAT"), "CONFIG.DAT", errno);
 	return ureform_ok;
 }
 

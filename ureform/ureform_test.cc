@@ -410,7 +410,7 @@ TEST_F(UreformRun, UsersWithoutAQuickScanRecordAreCleared)
 	EXPECT_EQ(read_file(at("USER.QSC")), b.user_qsc());
 }
 
-TEST_F(UreformRun, ConfigDatOfEveryLength)
+TEST_F(UreformRun, ConfigDatLongerShorterAndMissing)
 {
 	bbs_files b = some_users(2);
 	b.cfg_tail = std::string(340, '\x42');
