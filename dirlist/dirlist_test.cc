@@ -236,8 +236,16 @@ TEST_F(DirlistRun, AllFilesOfEveryDirectoryWithAnEntryFile)
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.out, to_utf8("Test BBS - all files, " + today() + "\r\n\r\n" + "#2 Games: 1 file, 2344k\r\n" +
 	                         dashes + lines_of(games) + "\r\n" + "1 file, 2344k in 1 directory\r\n"));
+	EXPECT_EQ(run({"-o", "-", "--charset", "utf-8", "2"}).out, r.out);
+	EXPECT_FALSE(file_exists(t / "bbs/-"));
 	EXPECT_FALSE(file_exists(t / "bbs/DATA/SYSOP.DIR"));
 	EXPECT_FALSE(file_exists(t / "bbs/DATA/COPIES.DIR"));
+	// An older list is replaced whole, its permission bits kept.
+	put_file(t / "bbs/LIST.OUT", std::string(20000, 'o'));
+	std::filesystem::permissions(t / "bbs/LIST.OUT", std::filesystem::perms(0640));
+	EXPECT_EQ(list({}), expect);
+	if (!missing_feature(test_feature::posix_files))
+		EXPECT_EQ(std::filesystem::status(t / "bbs/LIST.OUT").permissions(), std::filesystem::perms(0640));
 }
 
 TEST_F(DirlistRun, NewEntriesOnly)
