@@ -244,8 +244,9 @@ TEST_F(DirlistRun, AllFilesOfEveryDirectoryWithAnEntryFile)
 	put_file(t / "bbs/LIST.OUT", std::string(20000, 'o'));
 	std::filesystem::permissions(t / "bbs/LIST.OUT", std::filesystem::perms(0640));
 	EXPECT_EQ(list({}), expect);
-	if (!missing_feature(test_feature::posix_files))
+	if (!missing_feature(test_feature::posix_files)) {
 		EXPECT_EQ(std::filesystem::status(t / "bbs/LIST.OUT").permissions(), std::filesystem::perms(0640));
+	}
 }
 
 TEST_F(DirlistRun, NewEntriesOnly)
