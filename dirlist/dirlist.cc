@@ -119,8 +119,8 @@ void allfiles_title(std::string &out, std::string_view systemname, std::string_v
 	append_shown(out, systemname);
 	if (new_days > 0) {
 		out += " - files of the last ";
-		append_number(out, static_cast<uint64_t>(new_days));
-		out += " days, ";
+		append_counted(out, new_days, "day", "days");
+		out += ", ";
 	} else {
 		out += " - all files, ";
 	}

@@ -83,6 +83,9 @@ TEST(DirlistLines, AllfilesHeadsAndTotals)
 	out.clear();
 	allfiles_title(out, "Test BBS", "12/24/26", 7);
 	EXPECT_EQ(out, "Test BBS - files of the last 7 days, 12/24/26\r\n\r\n");
+	out.clear();
+	allfiles_title(out, "Test BBS", "12/24/26", 1);
+	EXPECT_EQ(out, "Test BBS - files of the last 1 day, 12/24/26\r\n\r\n");
 	struct {
 		long files;
 		uint64_t k;
