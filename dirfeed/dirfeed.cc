@@ -265,7 +265,7 @@ static bool scan_folder(const std::string &listpath, bool &cut)
 		}
 		if (!dos_name(f.file.name)) {
 			feed.count.not_dos++;
-			std::printf("%s: not a DOS file name, not added.\n", console_text(f.file.name).c_str());
+			std::printf("%s: not a DOS file name, not added.\n", console_name(f.file.name).c_str());
 			continue;
 		}
 		if (!maybe_upload(f.file.name.c_str(), "", false))

@@ -207,13 +207,20 @@ TEST(DirfeedLines, DescriptionTable)
 	}
 }
 
+// A stream over text, in a file of t: tmpfile() is not to be had
+// everywhere (under Wine it fails after a few calls).
+static std::FILE *text_stream(const tmptree &t, const std::string &text)
+{
+	put_file(t / "list", text);
+	return std::fopen((t / "list").c_str(), "rb");
+}
+
 // The pieces of text read as its bytes are, or as UTF-8 into CP437.
 static std::vector<std::string> pieces_of(const std::string &text, bool utf8 = false)
 {
 	std::vector<std::string> out;
-	std::FILE *f = std::tmpfile();
-	std::fwrite(text.data(), 1, text.size(), f);
-	std::rewind(f);
+	tmptree tree;
+	std::FILE *f = text_stream(tree, text);
 	dos_text t{f, utf8, false, {}};
 	char buf[list_piece + 1];
 	while (read_piece(t, buf) > 0)
@@ -300,9 +307,8 @@ TEST(DirfeedLines, FirstPassTellsUtf8AsTheWholeText)
 		std::string(65535, 'a') + "\xc3",
 	};
 	for (const std::string &text : texts) {
-		std::FILE *f = std::tmpfile();
-		std::fwrite(text.data(), 1, text.size(), f);
-		std::rewind(f);
+		tmptree t;
+		std::FILE *f = text_stream(t, text);
 		bool bom = true, utf8 = true;
 		ASSERT_TRUE(list_first_pass(f, bom, utf8));
 		EXPECT_EQ(bom, utf8_bom(text)) << text.substr(0, 20);
@@ -876,7 +882,8 @@ TEST_F(DirfeedRun, Options)
 		std::string before = tree_snapshot(t.root);
 		run_result r = run(c.args);
 		EXPECT_EQ(r.status, c.status) << what << "\n" << r.out;
-		EXPECT_EQ(first_line(r.out), c.first) << what;
+		// Our refusals go to standard error; the host's usage stays on standard output.
+		EXPECT_EQ(first_line(c.first.starts_with("dirfeed: ") ? r.err : r.out), c.first) << what;
 		if (c.writes)
 			EXPECT_EQ(names(), std::vector<std::string>{"NEW     .ZIP"}) << what;
 		else

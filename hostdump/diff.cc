@@ -17,6 +17,7 @@ namespace {
 struct leaf_pair {
 	leaf a, b;
 	bool text_only;   // texts of two layouts: compared up to the NUL
+	bool secret;      // a password: only whether it differs is shown
 };
 
 std::string join(const std::vector<std::string> &v)
@@ -60,7 +61,8 @@ std::vector<leaf_pair> pair_fields(const host_file &a, const std::vector<const f
 		add_leaves(lb, **g, 0, f->name);
 		for (std::size_t i = 0; i < la.size(); i++)
 			if (leaf_wanted(la[i].path))
-				pairs.push_back({la[i], lb[i], texts && (across || la[i].size != lb[i].size)});
+				pairs.push_back({la[i], lb[i], texts && (across || la[i].size != lb[i].size),
+				                 secret(a, la[i].path) || secret(b, lb[i].path)});
 	}
 	for (const field_info *g : fb)
 		if (std::none_of(fa.begin(), fa.end(),
@@ -103,11 +105,15 @@ long long diff_record(const std::vector<leaf_pair> &pairs, const unsigned char *
 		                        : std::memcmp(va, vb, p.a.size) == 0;
 		if (same)
 			continue;
+		n++;
+		if (p.secret) {
+			st.out += label + p.a.path + ": differs (hidden)\n";
+			continue;
+		}
 		std::string sa = shown(ra, p.a, st.all), sb = shown(rb, p.b, st.all);
 		if (sa == sb)
 			sa = shown(ra, p.a, true), sb = shown(rb, p.b, true);
 		st.out += label + p.a.path + ": " + sa + " -> " + sb + "\n";
-		n++;
 	}
 	return n;
 }

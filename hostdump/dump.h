@@ -48,9 +48,10 @@ struct hostdump_state {
 	bool one_record = false;   // --record: first (== last) must be there
 	std::vector<std::string> fields;
 	bool all = false, json = false, check = false, diff = false;
-	std::string out;     // output not yet written
-	int write_err = 0;   // errno of a failed write of the output;
-	                     // from then on nothing more is written
+	bool show_secrets = false;   // passwords shown, not hidden
+	std::string out;             // output not yet written
+	int write_err = 0;           // errno of a failed write of the output;
+	                             // from then on nothing more is written
 	int status = hostdump_ok;
 };
 
@@ -103,6 +104,16 @@ void add_leaves(std::vector<leaf> &out, const field_info &f, std::size_t base, c
 
 // The values of fields that --field asks for.
 std::vector<leaf> leaves_of(const std::vector<const field_info *> &fields);
+
+// Whether the value at path of h's records is a password: newuserpw and
+// systempw of CONFIG.DAT, pw of a user record. Unless --show-secrets asks
+// for them, they are hidden: a dump is what a sysop pastes when asking
+// for help.
+bool secret(const host_file &h, const std::string &path);
+
+// A hidden password of the n bytes at p: "(hidden, 6 characters)", its
+// length up to the NUL and no byte of it.
+std::string hidden(const unsigned char *p, std::size_t n);
 
 // The first line for a file: what was assumed; the note on a part record.
 void show_heading(const host_file &h);

@@ -76,8 +76,8 @@ bool type_ok(const std::string &v)
 }
 
 const cmd_option options[] = {
-	{"layout", 0, "L", "a user list's layout: old, old2 or new1", false, layout_ok},
-	{"other-layout", 0, "L", "the layout of the user list OTHER (--diff)", false, layout_ok},
+	{"layout", 0, "L", "a user list's layout: old, old2 or new1 (--diff: the first's)", false, layout_ok},
+	{"other-layout", 0, "L", "--diff: the layout of the second user list", false, layout_ok},
 	{"config", 0, "PATH", "the CONFIG.DAT for userreclen and USER.QSC's geometry"},
 	{"subs", 0, "S", "USER.QSC: S message bases", false, count_ok},
 	{"dirs", 0, "D", "USER.QSC: D file directories", false, count_ok},
@@ -87,8 +87,9 @@ const cmd_option options[] = {
 	{"field", 'f', "NAME", "only field NAME (repeatable)", true},
 	{"all", 'a', nullptr, "also the bytes after each text's NUL (JSON: all bytes)"},
 	{"json", 0, nullptr, "one JSON object per record (JSON Lines)"},
-	{"diff", 0, "OTHER", "compare FILE with OTHER field by field"},
+	{"diff", 0, "OTHER", "compare FILE and OTHER field by field, first to second"},
 	{"check", 0, nullptr, "report the damage the tools would meet"},
+	{"show-secrets", 0, nullptr, "show the passwords, which are hidden otherwise"},
 };
 enum {
 	opt_layout,
@@ -104,6 +105,7 @@ enum {
 	opt_json,
 	opt_diff,
 	opt_check,
+	opt_show_secrets,
 	opt_count,
 };
 static_assert(std::size(options) == opt_count);
@@ -410,10 +412,16 @@ void json_leaf(json_plan &p, const leaf &l)
 	}
 }
 
-json_plan json_plan_of(const std::vector<const field_info *> &fields)
+json_plan json_plan_of(const host_file &h, const std::vector<const field_info *> &fields)
 {
 	json_plan p;
 	for (const field_info *f : fields) {
+		if (whole_field(*f) && secret(h, f->name)) {
+			p.tail += ",\"" + std::string(f->name) + "\":null";
+			if (st.all)
+				p.tail += ",\"" + std::string(f->name) + "_raw\":null";
+			continue;
+		}
 		if (whole_field(*f)) {
 			json_field(p, p.tail, *f, 0, false);
 			continue;
@@ -464,8 +472,11 @@ void show_people(const std::vector<leaf> &leaves, const std::vector<std::string>
 	st.out += ")\n";
 	for (std::size_t i = 0; i < leaves.size(); i++) {
 		st.out += prefix[i];
-		render_value(st.out, h.rec.data() + leaves[i].offset, leaves[i].size, leaves[i].kind,
-		             render_style::people, st.all);
+		if (secret(h, leaves[i].path))
+			st.out += hidden(h.rec.data() + leaves[i].offset, leaves[i].size);
+		else
+			render_value(st.out, h.rec.data() + leaves[i].offset, leaves[i].size, leaves[i].kind,
+			             render_style::people, st.all);
 		st.out += '\n';
 	}
 }
@@ -480,7 +491,7 @@ void show_file(host_file &h)
 		trailing_note(h);
 	std::vector<leaf> leaves = leaves_of(fields), head_leaves = leaves_of(head_fields);
 	std::vector<std::string> prefix = people_prefixes(leaves), head_prefix = people_prefixes(head_leaves);
-	json_plan plan = json_plan_of(fields), head_plan = json_plan_of(head_fields);
+	json_plan plan = json_plan_of(h, fields), head_plan = json_plan_of(h, head_fields);
 	long long last = std::min(st.last, h.records - 1);
 	for (long long r = st.first; r <= last; r++) {
 		if (!read_rec(h, r, r == st.first))
@@ -515,6 +526,7 @@ const char *take_options(const cmd_result &r)
 	st.check = cmd_given(r, opt_check);
 	st.json = cmd_given(r, opt_json);
 	st.all = cmd_given(r, opt_all);
+	st.show_secrets = cmd_given(r, opt_show_secrets);
 	st.fields = r.values[opt_field];
 	if (cmd_given(r, opt_subs))
 		st.subs = static_cast<long>(number(cmd_last(r, opt_subs)));
@@ -570,7 +582,8 @@ bool maybe_flush()
 bool trouble(const char *fmt, const std::string &name, int err)
 {
 	flush_out();
-	keep_status(fail_reason(hostdump_trouble, fmt, name, err));
+	keep_status(fail(hostdump_trouble, fmt, name.c_str()));
+	say_disk_reason(name, err);
 	return false;
 }
 
@@ -595,6 +608,22 @@ const record_layout &header_layout()
 std::string counted(long long n, const char *word)
 {
 	return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+bool secret(const host_file &h, const std::string &path)
+{
+	if (st.show_secrets)
+		return false;
+	if (h.kind == host_kind::config)
+		return path == "newuserpw" || path == "systempw";
+	return h.kind == host_kind::users && path == "pw";
+}
+
+std::string hidden(const unsigned char *p, std::size_t n)
+{
+	const void *nul = std::memchr(p, 0, n);
+	std::size_t len = nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - p) : n;
+	return "(hidden, " + counted(static_cast<long long>(len), "character") + ")";
 }
 
 bool read_rec(host_file &h, long long r, bool seek)
@@ -728,12 +757,19 @@ static int hostdump_go(const cmd_result &r)
 	if (const char *fault = take_options(r))
 		return cmd_refuse(tool, fault);
 	if (st.diff) {
+		// From the file named first on the command line to the one named
+		// second, wherever --diff stands; --layout is the first's.
 		host_file a, b;
 		std::string other_type = kind_of(st.other) == host_kind::none
 		                                 ? (st.type.empty() ? r.operands[0] : st.type)
 		                                 : "";
-		if (open_host(a, r.operands[0], st.type, st.layout) &&
-		    open_host(b, st.other, other_type, st.other_layout))
+		struct named {
+			const std::string &name, &type;
+		} file{r.operands[0], st.type}, other{st.other, other_type};
+		bool other_first = r.value_at[opt_diff].back() < r.operand_at[0];
+		const named &first = other_first ? other : file, &second = other_first ? file : other;
+		if (open_host(a, first.name, first.type, st.layout) &&
+		    open_host(b, second.name, second.type, st.other_layout))
 			diff_files(a, b);
 	} else {
 		for (const std::string &name : r.operands) {
@@ -749,7 +785,8 @@ static int hostdump_go(const cmd_result &r)
 		}
 	}
 	flush_out();
-	return console_finish_product(st.status, hostdump_trouble, st.write_err);
+	// A reader that went away had what it wanted (| head): no message.
+	return console_finish_product(st.status, hostdump_trouble, st.write_err, true);
 }
 
 int hostdump_main(int argc, char **argv)

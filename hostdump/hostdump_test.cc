@@ -150,14 +150,15 @@ TEST_F(HostdumpRun, ShowsEveryFieldOfEveryType)
 		std::vector<std::string> args;
 		const char *golden;
 	} cases[] = {
-		{{"CONFIG.DAT"}, "configrec.txt"},
+		// The passwords as they are stored, too (hidden without the option).
+		{{"CONFIG.DAT", "--show-secrets"}, "configrec.txt"},
 		{{"DATA/SUBS.DAT"}, "subboardrec.txt"},
 		{{"DATA/DIRS.DAT"}, "directoryrec.txt"},
 		{{"DATA/QSCAN.LST"}, "qscanrec.txt"},
 		{{"DATA/FILES.DIR"}, "uploadsrec.txt"},
-		{{"USERS/DATA/USER.LST", "--layout", "new1"}, "userrec.txt"},
-		{{"USERS/DATA/USER.OLD"}, "olduserrec2.txt"},
-		{{"--type", "USER.LST", "USERS/DATA/OLDEST.LST", "--layout=old"}, "olduserrec.txt"},
+		{{"USERS/DATA/USER.LST", "--layout", "new1", "--show-secrets"}, "userrec.txt"},
+		{{"USERS/DATA/USER.OLD", "--show-secrets"}, "olduserrec2.txt"},
+		{{"--type", "USER.LST", "USERS/DATA/OLDEST.LST", "--layout=old", "--show-secrets"}, "olduserrec.txt"},
 		{{"USERS/DATA/USER.QSC", "--subs", "3", "--dirs", "40"}, "qsc.txt"},
 	};
 	for (const auto &c : cases) {
@@ -165,6 +166,63 @@ TEST_F(HostdumpRun, ShowsEveryFieldOfEveryType)
 		EXPECT_EQ(r.status, 0) << c.golden;
 		EXPECT_EQ(r.out, read_file(std::string(HOSTDUMP_GOLDEN) + "/" + c.golden)) << c.golden;
 	}
+}
+
+// The passwords are hidden unless asked for: only their length is shown,
+// no byte of them (nor of what lies behind their NUL), in every form.
+TEST_F(HostdumpRun, PasswordsAreHidden)
+{
+	configrec cfg;
+	std::memset(&cfg, 0, sizeof cfg);
+	field_put(cfg.newuserpw, "NEWBIE");
+	std::memcpy(cfg.systempw, "S3CRET\0tail", 11);
+	put("CONFIG.DAT", bytes_of(cfg));
+	userrec u;
+	std::memset(&u, 0, sizeof u);
+	field_put(u.name, "SYSOP");
+	std::memcpy(u.pw, "HUNTER2\0Q", 9);
+	put("DATA/USER.LST", bytes_of(u));
+	userrec other = u;
+	field_put(other.pw, "X");
+	put("DATA/USER.NEW", bytes_of(other));
+	put("DATA/SAME.LST", bytes_of(u));
+	struct {
+		std::vector<std::string> args;
+		std::vector<std::string> lines;   // what the output holds, each on a line of its own
+	} cases[] = {
+		{{"CONFIG.DAT", "-f", "newuserpw", "-f", "systempw"},
+	         {"  newuserpw = (hidden, 6 characters)", "  systempw = (hidden, 6 characters)"}},
+		{{"CONFIG.DAT", "--all", "-f", "systempw"}, {"  systempw = (hidden, 6 characters)"}},
+		{{"DATA/USER.LST", "--layout", "new1"}, {"  name = \"SYSOP\"", "  pw = (hidden, 7 characters)"}},
+		{{"DATA/USER.LST", "--layout", "old2", "--all", "-f", "pw"}, {"  pw = (hidden, 7 characters)"}},
+		{{"--json", "CONFIG.DAT", "-f", "newuserpw", "-f", "systempw"},
+	         {"{\"record\":0,\"rectype\":\"configrec\",\"newuserpw\":null,\"systempw\":null}"}},
+		{{"--json", "--all", "DATA/USER.LST", "--layout", "new1", "-f", "pw"},
+	         {"{\"record\":0,\"rectype\":\"userrec\",\"pw\":null,\"pw_raw\":null}"}},
+		{{"DATA/USER.LST", "--diff", "DATA/USER.NEW"}, {"record 0 pw: differs (hidden)"}},
+		{{"DATA/USER.LST", "--layout", "old2", "--diff", "DATA/USER.NEW", "--other-layout", "new1", "-f", "pw"},
+	         {"record 0 pw: differs (hidden)"}},
+		{{"DATA/USER.LST", "--diff", "DATA/USER.NEW", "--show-secrets"}, {"record 0 pw: \"HUNTER2\" -> \"X\""}},
+		{{"CONFIG.DAT", "--show-secrets", "--all", "-f", "systempw"},
+	         {"  systempw = \"S3CRET\" after NUL: 74 61 69 6c 00 00 00 00 00 00 00 00 00 00"}},
+		{{"--json", "--show-secrets", "DATA/USER.LST", "--layout", "new1", "-f", "pw"},
+	         {"{\"record\":0,\"rectype\":\"userrec\",\"pw\":\"HUNTER2\"}"}},
+	};
+	for (const auto &c : cases) {
+		std::string what = testing::PrintToString(c.args);
+		run_result r = run(c.args);
+		std::vector<std::string> lines = lines_of(r.out);
+		for (const std::string &line : c.lines)
+			EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << what << "\n" << r.out;
+		bool shown = std::find(c.args.begin(), c.args.end(), "--show-secrets") != c.args.end();
+		for (const char *secret : {"NEWBIE", "S3CRET", "HUNTER", "tail", "7461696c", "Q\""})
+			EXPECT_TRUE(shown || r.out.find(secret) == std::string::npos) << what << ": " << secret << "\n"
+										      << r.out;
+	}
+	// The same password in both files differs nowhere.
+	run_result r = run({"DATA/USER.LST", "--diff", "DATA/SAME.LST"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out.find("pw"), std::string::npos) << r.out;
 }
 
 // What a text field holds, shown in the ways a sysop needs to see it.
@@ -520,6 +578,47 @@ TEST_F(HostdumpDiff, ShowsWhatDiffers)
 	EXPECT_NE(r.out.find("record 0 name: \"General Discussion\" after NUL: 00 "), std::string::npos) << r.out;
 }
 
+// The changes go from the file named first on the command line to the one
+// named second, wherever --diff stands; --layout is the first's and
+// --other-layout the second's.
+TEST_F(HostdumpDiff, GoesFromTheFileNamedFirst)
+{
+	std::vector<subboardrec> subs = sample_subs(), changed = subs;
+	changed[7].maxmsgs = 7;
+	put("A/SUBS.DAT", records_of(subs));
+	put("C/SUBS.DAT", records_of(changed));
+	const std::string a = "A/SUBS.DAT: subboardrec, 63-byte records, 12 records\n",
+			  c = "C/SUBS.DAT: subboardrec, 63-byte records, 12 records\n",
+			  tail = "1 differing record, 1 differing field\n";
+	struct {
+		std::vector<std::string> args;
+		std::string out;
+	} cases[] = {
+		{{"A/SUBS.DAT", "--diff", "C/SUBS.DAT"}, a + c + "record 7 maxmsgs: 100 -> 7\n" + tail},
+		{{"--diff", "A/SUBS.DAT", "C/SUBS.DAT"}, a + c + "record 7 maxmsgs: 100 -> 7\n" + tail},
+		{{"--diff=C/SUBS.DAT", "A/SUBS.DAT"}, c + a + "record 7 maxmsgs: 7 -> 100\n" + tail},
+		{{"C/SUBS.DAT", "-f", "maxmsgs", "--diff", "A/SUBS.DAT"},
+	         c + a + "record 7 maxmsgs: 7 -> 100\n" + tail},
+	};
+	for (const auto &k : cases) {
+		run_result r = run(k.args);
+		EXPECT_EQ(r.status, 1) << testing::PrintToString(k.args);
+		EXPECT_EQ(r.out, k.out) << testing::PrintToString(k.args);
+	}
+	olduserrec2 old = make_olduser2("SYSOP", 1);
+	userrec now;
+	std::memset(&now, 0, sizeof now);
+	field_put(now.name, "SYSOP");
+	put("U/USER.OLD", bytes_of(old));
+	put("U/USER.LST", bytes_of(now));
+	run_result r = run({"--layout", "old2", "--diff", "U/USER.OLD", "U/USER.LST", "--other-layout", "new1"});
+	std::vector<std::string> lines = lines_of(r.out);
+	ASSERT_GE(lines.size(), 3u) << r.out;
+	EXPECT_TRUE(lines[0].starts_with("U/USER.OLD: olduserrec2 (layout old2, as given)")) << lines[0];
+	EXPECT_TRUE(lines[1].starts_with("U/USER.LST: userrec (layout new1, as given)")) << lines[1];
+	EXPECT_EQ(lines[2], "only in U/USER.OLD (olduserrec2): ncolors");
+}
+
 // An import puts the new entry first and moves every other down: entries
 // are matched by their file names, not by their places.
 TEST_F(HostdumpDiff, MatchesDirEntriesByName)
@@ -531,7 +630,7 @@ TEST_F(HostdumpDiff, MatchesDirEntriesByName)
 	put("OLD/DOSUTIL.DIR", dir_of({bytes_of(entries[0]), bytes_of(entries[1])}, 2, 732067200));
 	put("NEW/DOSUTIL.DIR", dir_of({bytes_of(after[0]), bytes_of(after[1]), bytes_of(after[2])}, 3, 732100000));
 	put("GONE/DOSUTIL.DIR", dir_of({bytes_of(fewer[0]), bytes_of(entries[0])}, 1, 732067200));
-	run_result r = run({"--diff", "NEW/DOSUTIL.DIR", "OLD/DOSUTIL.DIR"});
+	run_result r = run({"--diff", "OLD/DOSUTIL.DIR", "NEW/DOSUTIL.DIR"});
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "OLD/DOSUTIL.DIR: uploadsrec, 144-byte records, 3 records (record 0 the header)\n"
 	                 "NEW/DOSUTIL.DIR: uploadsrec, 144-byte records, 4 records (record 0 the header)\n"
@@ -550,7 +649,7 @@ TEST_F(HostdumpDiff, MatchesDirEntriesByName)
 	EXPECT_EQ(r.status, 0);
 	// Narrowed to record 2 of either file: the header and the new entry
 	// at record 1 are left out.
-	r = run({"--diff", "NEW/DOSUTIL.DIR", "OLD/DOSUTIL.DIR", "--records", "2-2"});
+	r = run({"--diff", "OLD/DOSUTIL.DIR", "NEW/DOSUTIL.DIR", "--records", "2-2"});
 	EXPECT_EQ(r.status, 1);
 	std::vector<std::string> lines = lines_of(r.out);
 	EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
@@ -758,8 +857,22 @@ TEST_F(HostdumpRun, AFailedReadIsReported)
 	EXPECT_EQ(lines_of(r.out).size(), 5 + 1 + 12 * 2);
 }
 
-// The records are the product: a write of them that fails (a full disk,
-// a reader that went away) is the run's trouble, said on standard error.
+// A run that runs out of memory ends with the trouble status and says so;
+// nothing after it is shown.
+TEST_F(HostdumpRun, RunningOutOfMemory)
+{
+	put("DATA/SUBS.DAT", records_of(sample_subs()));
+	run_opts o;
+	o.env = {"HOSTTOOLS_FAULT=read:SUBS.DAT:3", "HOSTTOOLS_FAULT_NOMEM=1"};
+	run_result r = run_prog(HOSTDUMP_FAULTY_EXE, {"DATA/SUBS.DAT", "-f", "name", "DATA/SUBS.DAT"}, t.root, o);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "hostdump: out of memory\n");
+	EXPECT_EQ(r.out.find("12 records", r.out.find("12 records") + 1), std::string::npos) << r.out;
+}
+
+// The records are the product: a write of them that fails is the run's
+// trouble, said on standard error for a full disk; a reader that went away
+// (| head) gets the status alone, as cat and ls give it.
 TEST_F(HostdumpRun, StandardOutputThatCannotBeWritten)
 {
 	if (missing_feature(test_feature::posix_files))
@@ -783,8 +896,9 @@ TEST_F(HostdumpRun, StandardOutputThatCannotBeWritten)
 			o.close_stdout = true;
 		run_result r = run_prog(HOSTDUMP_EXE, c.args, t.root, o);
 		EXPECT_EQ(r.status, 2) << c.args[0];
-		EXPECT_EQ(r.err,
-		          std::string("hostdump: error writing standard output: ") + std::strerror(c.err) + "\n");
+		EXPECT_EQ(r.err, c.err == EPIPE ? std::string()
+		                                : std::string("hostdump: error writing standard output: ") +
+		                                          std::strerror(c.err) + "\n");
 	}
 }
 
@@ -806,6 +920,19 @@ TEST_F(HostdumpRun, ControlBytesNeverReachATerminal)
 	EXPECT_NE(r.out.find(line + "\r\n"), std::string::npos) << r.out;
 	EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 	EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+}
+
+// A file named on the command line is a name on the disk: a UTF-8
+// terminal shows it as it is, only its control characters as "?".
+TEST_F(HostdumpRun, NamesOnATerminalAreTheDisksNames)
+{
+	SKIP_WITHOUT(terminal);
+	if (!locale_exists("C.UTF-8"))
+		GTEST_SKIP() << "no locale C.UTF-8 here to give a terminal UTF-8";
+	run_result r = run_on_terminal(HOSTDUMP_EXE, {"DATA/NÄME\xc2\x9b.DIR"}, t.root, "C.UTF-8");
+	EXPECT_EQ(r.status, 2);
+	EXPECT_NE(r.out.find(std::string("hostdump: DATA/NÄME?.DIR: ") + std::strerror(ENOENT)), std::string::npos)
+		<< r.out;
 }
 
 TEST_F(HostdumpRun, CommandLine)

@@ -2,12 +2,15 @@
 
 #include "console.h"
 #include "fail.h"
+#include "hostfile.h"
 #include "hostpath.h"
 #include "iofault.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #ifndef HOSTTOOLS_VERSION
 #error "HOSTTOOLS_VERSION comes from the project's version in CMakeLists.txt"
@@ -76,6 +79,7 @@ cmd_result cmd_read(const cmd_tool &tool, int argc, char **argv)
 {
 	cmd_result r;
 	r.values.resize(tool.options.size());
+	r.value_at.resize(tool.options.size());
 	bool options_end = false;
 	for (int k = 1; k < argc; k++) {
 		std::string arg = argv[k];
@@ -101,9 +105,11 @@ cmd_result cmd_read(const cmd_tool &tool, int argc, char **argv)
 			if (!tool.takes_operands)
 				return refuse(tool, "unexpected argument '" + arg + "'");
 			r.operands.push_back(arg);
+			r.operand_at.push_back(k);
 			continue;
 		}
 		const cmd_option &opt = tool.options[i];
+		int at = k;
 		if (!opt.value) {
 			if (has_value)
 				return bad_value(tool, written, value);
@@ -116,9 +122,12 @@ cmd_result cmd_read(const cmd_tool &tool, int argc, char **argv)
 			if (value.empty() || (opt.check && !opt.check(value)))
 				return bad_value(tool, written, value);
 		}
-		if (!opt.repeatable)
+		if (!opt.repeatable) {
 			r.values[i].clear();
+			r.value_at[i].clear();
+		}
 		r.values[i].push_back(value);
+		r.value_at[i].push_back(at);
 	}
 	return r;
 }
@@ -181,7 +190,11 @@ int cmd_act(const cmd_tool &tool, const cmd_result &r)
 		cmd_print_version(tool.name);
 		return 0;
 	case cmd_action::refused:
-		return fail(tool.fail_status, "%s", r.message.c_str());
+		// Our words about the command line, never the host's: beside
+		// whatever standard output carries.
+		std::fflush(stdout);
+		std::fputs(r.message.c_str(), stderr);
+		return tool.fail_status;
 	case cmd_action::run:
 		break;
 	}
@@ -209,8 +222,35 @@ cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv)
 	return r;
 }
 
+// A run that asked for more memory than there is ends here: the tools
+// call no code that throws for any other reason, but whatever reaches this
+// point ends the run as a failure, never the program by an abort.
+static int cut_short(const cmd_tool &tool, const char *why)
+{
+	std::fflush(stdout);
+	std::fprintf(stderr, "%s: %s\n", tool.name, why);
+	try {
+		if (tool.abandon)
+			tool.abandon();
+		else
+			safe_abandon_all();
+	} catch (...) {
+		// The clean-up ran short of memory too: what it did not remove
+		// stays, as after a run that was killed, and the next run replaces it.
+	}
+	return tool.fail_status;
+}
+
 int cmd_main(const cmd_tool &tool, int argc, char **argv, int (*run)(const cmd_result &cmd))
 {
-	cmd_result r = cmd_start(tool, argc, argv);
-	return r.action == cmd_action::run ? run(r) : r.status;
+	try {
+		cmd_result r = cmd_start(tool, argc, argv);
+		return r.action == cmd_action::run ? run(r) : r.status;
+	} catch (const std::bad_alloc &) {
+		return cut_short(tool, "out of memory");
+	} catch (const std::length_error &) {
+		return cut_short(tool, "out of memory");   // a size no allocation can give
+	} catch (...) {
+		return cut_short(tool, "internal error");
+	}
 }

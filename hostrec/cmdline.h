@@ -20,8 +20,8 @@
 // Every refusal is two lines: the fault, then "Try '<tool> --help'.".
 //
 // cmd_act prints what cmd_read decided and gives the exit status: help and
-// version on standard output, a refusal where the tool's messages go
-// (standard error for a tool whose standard output is data).
+// version on standard output, a refusal on standard error (our words, not
+// the host's, so standard output stays the host's or the tool's product).
 #ifndef HOSTREC_CMDLINE_H
 #define HOSTREC_CMDLINE_H
 
@@ -51,7 +51,12 @@ struct cmd_tool {
 	                               // values are the run's drive map
 	                               // (host_set_drives); -1 for none
 	bool data_on_stdout = false;   // standard output is the tool's product:
-	                               // refusals and messages go to standard error
+	                               // its messages go to standard error
+	void (*abandon)() = nullptr;   // after a run that ran out of memory:
+	                               // leaves the tool's files as a failed
+	                               // run leaves them, temporary files
+	                               // included; nullptr: the temporary files
+	                               // of safe_create still open are removed
 };
 
 enum class cmd_action { run, help, version, refused };
@@ -64,6 +69,10 @@ struct cmd_result {
 	// values[i] for options[i]: nothing when not given; for an option
 	// without a value one "" per time given (at most one unless repeatable).
 	std::vector<std::vector<std::string>> values;
+	// Where each operand and each value stood: the index in argv of the
+	// operand, or of the option that gave the value.
+	std::vector<int> operand_at;
+	std::vector<std::vector<int>> value_at;
 };
 
 cmd_result cmd_read(const cmd_tool &tool, int argc, char **argv);
@@ -81,7 +90,11 @@ int cmd_act(const cmd_tool &tool, const cmd_result &r);
 cmd_result cmd_start(const cmd_tool &tool, int argc, char **argv);
 
 // A tool's whole main: cmd_start, then run with what it read, unless the
-// run ended there.
+// run ended there. A run that runs out of memory (an allocation that
+// fails) ends as a failure: "<tool>: out of memory" goes to standard
+// error, tool.abandon (else safe_abandon_all) leaves the files as a failure
+// leaves them, and the status is tool.fail_status. Nothing else the run may throw ends
+// the program either ("<tool>: internal error").
 int cmd_main(const cmd_tool &tool, int argc, char **argv, int (*run)(const cmd_result &cmd));
 
 // A command line that cmd_read accepted but whose options do not go

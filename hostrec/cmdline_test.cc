@@ -1,8 +1,13 @@
 #include "cmdline.h"
 
+#include "hostfile.h"
 #include "hostpath.h"
+#include "testkit.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -85,6 +90,19 @@ TEST(CmdLine, OptionsAndOperandsInAnyOrder)
 	EXPECT_EQ(cmd_last(r, opt_drive), "");
 }
 
+// Where each operand and value stood, for a tool to which order matters:
+// the index in argv of the operand, or of the option that gave the value.
+TEST(CmdLine, WhereEachArgumentStood)
+{
+	cmd_result r = read(feed, {"2", "-o", "x", "--drive=c:=/a", "--", "-n"});
+	EXPECT_EQ(r.operand_at, (std::vector<int>{1, 6}));
+	EXPECT_EQ(r.value_at[opt_output], (std::vector<int>{2}));
+	EXPECT_EQ(r.value_at[opt_drive], (std::vector<int>{4}));
+	r = read(feed, {"-o", "a", "--output=b", "--drive", "c:=/a", "--drive", "d:=/b"});
+	EXPECT_EQ(r.value_at[opt_output], (std::vector<int>{3}));   // the last value counts
+	EXPECT_EQ(r.value_at[opt_drive], (std::vector<int>{4, 6}));
+}
+
 // What cmd_act prints and returns; help is checked on its own below.
 TEST(CmdLine, HelpVersionAndRefusals)
 {
@@ -128,12 +146,16 @@ TEST(CmdLine, HelpVersionAndRefusals)
 		cmd_result r = read(c.tool, c.args);
 		EXPECT_EQ(r.action, c.action) << args;
 		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
 		int status = cmd_act(c.tool, r);
 		std::string out = testing::internal::GetCapturedStdout();
+		std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(status, c.status) << args;
 		if (c.action == cmd_action::help)
 			out = out.substr(0, out.find('\n') + 1);
-		EXPECT_EQ(out, c.printed) << args;
+		// A refusal goes to standard error, whatever standard output is.
+		EXPECT_EQ(c.action == cmd_action::refused ? err : out, c.printed) << args;
+		EXPECT_EQ(c.action == cmd_action::refused ? out : err, "") << args;
 	}
 }
 
@@ -166,4 +188,60 @@ TEST(CmdLine, StartSetsTheDriveMap)
 	r = read(feed, {"--drive", "c:=/srv/c", "2"}, cmd_start);
 	ASSERT_EQ(r.action, cmd_action::run);
 	EXPECT_EQ(host_unmapped_drive("C:\\BBS\\"), 'C');
+}
+
+namespace {
+
+std::string made_tmp;   // the temporary file the run below leaves open
+int abandoned;          // times the tool's abandon was called
+
+int run_out_of_memory(const cmd_result &cmd)
+{
+	safe_create(cmd.operands[0], made_tmp);
+	throw std::bad_alloc();
+}
+
+int run_that_throws(const cmd_result &)
+{
+	throw std::runtime_error("surprise");
+}
+
+void count_abandon()
+{
+	abandoned++;
+}
+
+}   // namespace
+
+// A run that runs out of memory, wherever it stands, ends as a failure
+// with a message, and its temporary files are removed, or the tool's own
+// abandon is called; nothing it throws ends the program.
+TEST(CmdLine, OutOfMemoryEndsTheRunAsAFailure)
+{
+	tmptree t;
+	const std::string target = t / "PAGE.PRN";
+	std::vector<std::string> args = {"feed", target};
+	std::vector<char *> argv = {args[0].data(), args[1].data(), nullptr};
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	int status = cmd_main(feed, 2, argv.data(), run_out_of_memory);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "feed: out of memory\n");
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(made_tmp, target + ".$$$");
+	EXPECT_FALSE(file_exists(made_tmp));
+	EXPECT_FALSE(file_exists(target));
+
+	const cmd_tool own = {"feed", options, true, 1, "", "", -1, false, count_abandon};
+	abandoned = 0;
+	testing::internal::CaptureStderr();
+	status = cmd_main(own, 2, argv.data(), run_out_of_memory);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "feed: out of memory\n");
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(abandoned, 1);
+
+	testing::internal::CaptureStderr();
+	status = cmd_main(feed, 2, argv.data(), run_that_throws);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "feed: internal error\n");
+	EXPECT_EQ(status, 1);
 }

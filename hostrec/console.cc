@@ -1,19 +1,23 @@
 #include "console.h"
 
-#include "fail.h"
+#include "cp437.h"
 #include "iofault.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <langinfo.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -27,12 +31,24 @@ static constexpr std::size_t paced_batch = 1 << 16;
 struct console_state {
 	std::chrono::steady_clock::time_point last_flush;   // zero: none yet
 	int tty;                                            // standard output is a terminal: 1, not: 0, unknown: -1
+	int kind[2];                                        // console_kind of standard output and error; -1 unknown
 	bool paced;                                         // console_pace() was asked for
 	int write_error;                                    // errno of the paced writer's first failed write, or 0
 	std::FILE *input;                                   // the input console_before_read last saw ...
 	bool input_waits;                                   // ... and whether a read of it could wait
 };
 static console_state console;
+static const char *tool_name = "hosttools";
+
+void console_tool(const char *name)
+{
+	tool_name = name;
+}
+
+const char *console_tool_name()
+{
+	return tool_name;
+}
 
 // The buffering of standard output may only be chosen before its first
 // use, so a second run in the same process (a test, a fuzzer) keeps it.
@@ -51,6 +67,7 @@ void console_start()
 	(void)chosen;
 	console = {};
 	console.tty = -1;
+	console.kind[0] = console.kind[1] = -1;
 }
 
 // Descriptor 1 itself: a paced stdout is a stream of its own, with none.
@@ -61,16 +78,102 @@ static bool stdout_is_tty()
 	return console.tty == 1;
 }
 
-std::string console_text(std::string_view text)
+#ifndef _WIN32
+// Whether the locale the user chose has UTF-8 for its characters. The C
+// library's own locale is put back at once: the tools compare and fold
+// names by their bytes, and print numbers as the "C" locale does.
+static bool locale_is_utf8()
+{
+	const char *was = std::setlocale(LC_CTYPE, nullptr);
+	std::string keep = was ? was : "C";
+	bool utf8 = false;
+	if (std::setlocale(LC_CTYPE, "")) {
+		const char *set = nl_langinfo(CODESET);
+		utf8 = set && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
+	}
+	std::setlocale(LC_CTYPE, keep.c_str());
+	return utf8;
+}
+#endif
+
+static console_kind detect_kind(int fd)
+{
+	if (!isatty(fd))
+		return console_kind::plain;
+#ifdef _WIN32
+	return GetConsoleOutputCP() == CP_UTF8 ? console_kind::utf8_terminal : console_kind::cp437_terminal;
+#else
+	return locale_is_utf8() ? console_kind::utf8_terminal : console_kind::terminal;
+#endif
+}
+
+console_kind console_kind_of(console_stream s)
+{
+	int i = s == console_stream::err ? 1 : 0;
+	if (console.kind[i] < 0)
+		console.kind[i] = static_cast<int>(detect_kind(i + 1));
+	return static_cast<console_kind>(console.kind[i]);
+}
+
+static bool control_byte(unsigned char u)
+{
+	return (u < 0x20 && u != '\t') || u == 0x7F;
+}
+
+// 0x80 to 0x9F: control codes on a terminal of an ISO 8859 set (0x9B
+// starts a control sequence there as ESC [ does).
+static bool high_control(unsigned char u)
+{
+	return u >= 0x80 && u <= 0x9F;
+}
+
+std::string console_shown(std::string_view text, console_kind k)
 {
 	std::string s(text);
-	if (stdout_is_tty())
-		for (char &c : s) {
-			unsigned char u = static_cast<unsigned char>(c);
-			if ((u < 0x20 && u != '\t') || u == 0x7F)
-				c = '?';
+	if (k == console_kind::plain)
+		return s;
+	for (char &c : s) {
+		unsigned char u = static_cast<unsigned char>(c);
+		if (control_byte(u) || (k == console_kind::terminal && high_control(u)))
+			c = '?';
+	}
+	return k == console_kind::utf8_terminal ? utf8_from_cp437(s) : s;
+}
+
+std::string console_name_shown(std::string_view name, console_kind k)
+{
+	if (k == console_kind::plain)
+		return std::string(name);
+	std::string s;
+	s.reserve(name.size());
+	for (std::size_t i = 0; i < name.size();) {
+		unsigned char u = static_cast<unsigned char>(name[i]);
+		if (k != console_kind::utf8_terminal || u < 0x80) {
+			s += control_byte(u) || (k == console_kind::terminal && high_control(u)) ? '?' : name[i];
+			i++;
+			continue;
 		}
+		char32_t c;
+		std::size_t n = utf8_decode(name.substr(i), c);
+		if (n == 0 || (c >= 0x80 && c <= 0x9F)) {
+			s += '?';
+			i += n ? n : 1;
+			continue;
+		}
+		s.append(name.substr(i, n));
+		i += n;
+	}
 	return s;
+}
+
+std::string console_text(std::string_view text, console_stream s)
+{
+	return console_shown(text, console_kind_of(s));
+}
+
+std::string console_name(std::string_view name, console_stream s)
+{
+	return console_name_shown(name, console_kind_of(s));
 }
 
 bool console_is_terminal()
@@ -215,11 +318,13 @@ void console_tick()
 		std::fflush(stdout);
 }
 
-// The system's words for a failed write to standard output.
-static const char *stdout_trouble()
+// The system's words for a failed write to standard output; err becomes
+// its errno (0 when the stream does not know it).
+static const char *stdout_trouble(int &err)
 {
 	errno = 0;
 	bool bad = std::fflush(stdout) != 0 || std::ferror(stdout);
+	err = console.write_error ? console.write_error : bad ? errno : 0;
 	if (console.write_error)
 		return std::strerror(console.write_error);
 	if (!bad)
@@ -227,13 +332,22 @@ static const char *stdout_trouble()
 	return errno ? std::strerror(errno) : "write error";
 }
 
-int console_finish_product(int status, int fail_status, int write_err)
+static const char *stdout_trouble()
 {
-	const char *why = stdout_trouble();
+	int err;
+	return stdout_trouble(err);
+}
+
+int console_finish_product(int status, int fail_status, int write_err, bool quiet_pipe)
+{
+	int err;
+	const char *why = stdout_trouble(err);
 	if (write_err)
-		why = std::strerror(write_err);   // the stream no longer knows it
+		why = std::strerror(err = write_err);   // the stream no longer knows it
+	if (why && quiet_pipe && err == EPIPE)
+		return fail_status;
 	if (why) {
-		std::fprintf(stderr, "%s: error writing standard output: %s\n", report_tool_name(), why);
+		std::fprintf(stderr, "%s: error writing standard output: %s\n", tool_name, why);
 		return fail_status;
 	}
 	return status;
@@ -242,8 +356,8 @@ int console_finish_product(int status, int fail_status, int write_err)
 int console_finish_job(int status)
 {
 	if (const char *why = stdout_trouble())
-		std::fprintf(stderr, "%s: standard output could not be written (%s); the run went on\n",
-		             report_tool_name(), why);
+		std::fprintf(stderr, "%s: standard output could not be written (%s); the run went on\n", tool_name,
+		             why);
 	return status;
 }
 

@@ -92,3 +92,42 @@ TEST(ConsoleDeathTest, PacedIntoAPipe)
 	            "standard output could not be written \\(Input/output error\\); the run went on");
 #endif
 }
+
+// CP437 text and names from the disk as each kind of console shows them:
+// a file or a pipe gets every byte; a terminal never gets a control code.
+TEST(Console, TextAsEachConsoleShowsIt)
+{
+	using k = console_kind;
+	// "Ä" (0x8E), "¢" (0x9B, a control sequence's start in ISO 8859),
+	// "ß" (0xE1), ESC, a tab and DEL.
+	const std::string cp437 = "TELEN\x8eT \x9b[1m Stra\xe1"
+				  "e\x1b[2J\t\x7f";
+	struct {
+		console_kind kind;
+		std::string shown;
+	} texts[] = {
+		{k::plain, cp437},
+		{k::utf8_terminal, "TELENÄT ¢[1m Straße?[2J\t?"},
+		{k::terminal, "TELEN?T ?[1m Stra\xe1"
+	                      "e?[2J\t?"},
+		{k::cp437_terminal, "TELEN\x8eT \x9b[1m Stra\xe1"
+	                            "e?[2J\t?"},
+	};
+	for (const auto &c : texts)
+		EXPECT_EQ(console_shown(cp437, c.kind), c.shown) << static_cast<int>(c.kind);
+
+	// A UTF-8 name with U+009B (C2 9B, a control sequence's start), an
+	// invalid byte (0xFF) and a sequence cut short (0xE2 0x82).
+	const std::string name = "TELEN\xc3\x84T \xc2\x9b[1m \xff \xe2\x82 \x1b]0;x\x07 \xe2\x82\xac";
+	struct {
+		console_kind kind;
+		std::string shown;
+	} names[] = {
+		{k::plain, name},
+		{k::utf8_terminal, "TELENÄT ?[1m ? ?? ?]0;x? €"},   // each stray byte a "?"
+		{k::terminal, "TELEN\xc3?T \xc2?[1m \xff \xe2? ?]0;x? \xe2?\xac"},
+		{k::cp437_terminal, "TELEN\xc3\x84T \xc2\x9b[1m \xff \xe2\x82 ?]0;x? \xe2\x82\xac"},
+	};
+	for (const auto &c : names)
+		EXPECT_EQ(console_name_shown(name, c.kind), c.shown) << static_cast<int>(c.kind);
+}

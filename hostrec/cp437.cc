@@ -88,6 +88,8 @@ constexpr std::string_view bom = "\xEF\xBB\xBF";
 
 std::size_t utf8_decode(std::string_view s, char32_t &c)
 {
+	if (s.empty())
+		return 0;
 	auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
 	unsigned char lead = b(0);
 	if (lead < 0x80) {
@@ -206,6 +208,16 @@ std::string utf8_of(char32_t c)
 {
 	char b[4];
 	return std::string(b, utf8_put(c, b));
+}
+
+std::string utf8_from_cp437(std::string_view text)
+{
+	std::string out;
+	out.reserve(text.size() * 3);
+	char b[4];
+	for (char ch : text)
+		out.append(b, utf8_put(cp437_char(static_cast<unsigned char>(ch)), b));
+	return out;
 }
 
 bool utf8_bom(std::string_view text)

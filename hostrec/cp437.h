@@ -62,7 +62,7 @@ void append_json_cp437(std::string &out, std::string_view text);
 
 // The length of the valid UTF-8 sequence at the start of s (its character
 // in c), or 0 when none starts there: no overlong forms, no surrogates,
-// nothing past U+10FFFF; s is not empty. It looks at no more than the 4 bytes a sequence
+// nothing past U+10FFFF; 0 for an empty s. It looks at no more than the 4 bytes a sequence
 // can take, so text read in pieces decodes as it would whole wherever 4
 // bytes of it are at hand.
 std::size_t utf8_decode(std::string_view s, char32_t &c);
@@ -74,6 +74,9 @@ bool utf8_bom(std::string_view text);
 // hold at least one character outside ASCII: text that a modern editor
 // wrote rather than a DOS one.
 bool utf8_text(std::string_view text);
+
+// text in CP437 as UTF-8: each byte as the character it stands for.
+std::string utf8_from_cp437(std::string_view text);
 
 // text, taken as UTF-8, in CP437: ASCII as itself, each character of
 // CP437's upper half as its byte, every other character as "?", and each

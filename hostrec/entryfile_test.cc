@@ -1,5 +1,7 @@
 #include "entryfile.h"
 
+#include "ascii.h"
+
 #include "fixture.h"
 #include "testkit.h"
 
@@ -266,8 +268,11 @@ TEST_F(EntryFile, BackupBesideTheEntryFile)
 		const char *bak;
 	} cases[] = {
 		{"TEST.DIR", {}, "TEST.BAK"},
+#ifndef _WIN32
+		// Where the file system ignores letter case, so do the names.
 		{"test.dir", {"TEST.BAK"}, "test.bak"},
 		{"Test.Dir", {"test.bak", "TEST.BAK"}, "Test.Bak"},
+#endif
 	};
 	for (const auto &k : cases) {
 		tmptree u;
@@ -323,6 +328,17 @@ TEST_F(EntryFile, BackupOfALinkAndFailures)
 }
 #endif
 
+// The spelling a lookup gives, as the file system tells names apart: where
+// it ignores letter case, the lookup leaves the case to it.
+static std::string same_case(std::string name)
+{
+#ifdef _WIN32
+	for (char &c : name)
+		c = ascii_upper(c);
+#endif
+	return name;
+}
+
 // A file is found by its spelling, then in any letter case; the caller can
 // tell a file that is not there from one that is but cannot be examined.
 TEST(EntryFolder, FindsAFileAsEveryProgramDoes)
@@ -354,7 +370,7 @@ TEST(EntryFolder, FindsAFileAsEveryProgramDoes)
 		long long len = folder_find(ff, t.root + "/" + k.dirtext, k.aligned, disk, err);
 		EXPECT_EQ(len, k.len) << k.dirtext << k.aligned;
 		if (len >= 0)
-			EXPECT_EQ(disk, t / k.disk) << k.aligned;
+			EXPECT_EQ(same_case(disk), same_case(t / k.disk)) << k.aligned;
 		else
 			EXPECT_EQ(err == ENOENT, k.absent) << k.dirtext << k.aligned << " " << err;
 	}

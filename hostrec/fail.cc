@@ -1,24 +1,20 @@
 #include "fail.h"
 
+#include "console.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 struct report_state {
-	const char *tool = "hosttools";   // the name in the notes
-	bool to_stderr = false;           // the host's messages on standard error
+	bool to_stderr = false;   // the host's messages on standard error
 };
 static report_state report;
 
 void report_tool(const char *name)
 {
 	report = {};
-	report.tool = name;
-}
-
-const char *report_tool_name()
-{
-	return report.tool;
+	console_tool(name);
 }
 
 void report_messages_to_stderr(bool on)
@@ -58,15 +54,25 @@ void note(const char *fmt, ...)
 	va_end(ap);
 }
 
-void say_reason(const std::string &stored, int err)
+static void reason_line(const std::string &shown, int err)
 {
 	if (err != 0)
-		note("%s: %s: %s\n", report.tool, stored.c_str(), std::strerror(err));
+		note("%s: %s: %s\n", console_tool_name(), shown.c_str(), std::strerror(err));
+}
+
+void say_reason(const std::string &stored, int err)
+{
+	reason_line(console_text(stored, console_stream::err), err);
+}
+
+void say_disk_reason(const std::string &path, int err)
+{
+	reason_line(console_name(path, console_stream::err), err);
 }
 
 int fail_reason(int status, const char *fmt, const std::string &stored, int err)
 {
-	fail(status, fmt, stored.c_str());
+	fail(status, fmt, console_text(stored, report.to_stderr ? console_stream::err : console_stream::out).c_str());
 	say_reason(stored, err);
 	return status;
 }

@@ -18,9 +18,10 @@
 #define HOSTREC_PRINTF(f, a)
 #endif
 
-// Who speaks in the notes ("dirfeed: ..."); set by cmd_main for every tool.
+// Who speaks in the notes ("dirfeed: ..."); set by cmd_main for every tool
+// (console_tool_name, console.h, tells it). Also starts the reports afresh:
+// the host's messages on standard output.
 void report_tool(const char *name);
-const char *report_tool_name();
 
 // From now on the host's messages go to standard error too, for a run
 // whose standard output is data; false puts them back on standard output.
@@ -40,6 +41,9 @@ void note(const char *fmt, ...) HOSTREC_PRINTF(1, 2);
 // (the path as the host names it): "<tool>: <stored>: <strerror(err)>" on
 // standard error. Nothing for an err of 0.
 void say_reason(const std::string &stored, int err);
+// The same for a file named by its spelling on disk (a name given on the
+// command line), which a terminal shows as console_name does.
+void say_disk_reason(const std::string &path, int err);
 
 // A failure of a system call on the host file stored: the host's message
 // fmt (whose one conversion is a %s for stored), then the system's reason

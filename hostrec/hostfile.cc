@@ -3,9 +3,11 @@
 #include "hostpath.h"
 #include "iofault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -323,10 +325,35 @@ static void reserve_raw(std::FILE *, long long)
 // ---- The same everywhere ----------------------------------------------------
 
 // Runs on the way out of a failure as well: the failure's reason stays.
+// The temporary files of safe_create not yet committed or abandoned, each
+// with its stream while that is open; a name is kept before its file is
+// made, so that none is ever missed, and a stream closed here is no
+// longer held, so that none is closed twice.
+struct open_temp {
+	std::string path;
+	std::FILE *f;
+};
+static std::vector<open_temp> open_temps;
+
+static void temp_done(const std::string &tmp)
+{
+	auto at = std::find_if(open_temps.begin(), open_temps.end(), [&](const open_temp &t) { return t.path == tmp; });
+	if (at != open_temps.end())
+		open_temps.erase(at);
+}
+
+static void temp_closed(std::FILE *f)
+{
+	for (open_temp &t : open_temps)
+		if (t.f == f)
+			t.f = nullptr;
+}
+
 void file_closer::operator()(std::FILE *f) const
 {
 	if (f) {
 		int err = errno;
+		temp_closed(f);
 		io_untrack(f);
 		std::fclose(f);
 		errno = err;
@@ -440,6 +467,7 @@ bool close_written(std::FILE *f)
 {
 	bool ok = !io_fault(io_op::close, f) && std::fflush(f) == 0 && !std::ferror(f);
 	int err = errno;
+	temp_closed(f);
 	io_untrack(f);
 	if (std::fclose(f) != 0 && ok)
 		return false;
@@ -489,19 +517,36 @@ bool safe_possible(const std::string &path)
 }
 
 // The removal of a temporary file after a failure keeps the failure's errno.
+void safe_abandon_all()
+{
+	for (const open_temp &t : open_temps) {
+		if (t.f) {   // closed first: Windows removes no open file
+			io_untrack(t.f);
+			std::fclose(t.f);
+		}
+		unlink_raw(t.path);
+	}
+	open_temps.clear();
+}
+
 std::FILE *safe_create(const std::string &path, std::string &tmp)
 {
 	tmp = temp_of(path);
 	if (io_fault(io_op::create, tmp))
 		return nullptr;
+	open_temps.push_back({tmp, nullptr});
 	int fd = create_raw(tmp);
-	if (fd < 0)
+	if (fd < 0) {
+		temp_done(tmp);
 		return nullptr;
+	}
 	std::FILE *f = stream_raw(fd);
 	if (!f) {
+		temp_done(tmp);
 		unlink_after_failure(tmp);
 		return nullptr;
 	}
+	open_temps.back().f = f;
 	if (host_exists(path))
 		file_keep_attrs(f, path);
 	else
@@ -518,7 +563,9 @@ bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path)
 		ok = false;
 		err = errno;
 	}
-	if (ok && host_replace(tmp, path))
+	bool replaced = ok && host_replace(tmp, path);
+	temp_done(tmp);
+	if (replaced)
 		return true;
 	if (ok)
 		err = errno;
@@ -529,6 +576,7 @@ bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path)
 
 void safe_abandon(std::FILE *f, const std::string &tmp)
 {
+	temp_done(tmp);
 	int err = errno;
 	file_closer()(f);
 	errno = err;

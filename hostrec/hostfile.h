@@ -155,6 +155,13 @@ std::FILE *safe_create(const std::string &path, std::string &tmp);
 bool safe_possible(const std::string &path);
 bool safe_commit(std::FILE *f, const std::string &tmp, const std::string &path);
 void safe_abandon(std::FILE *f, const std::string &tmp);
+// Removes every temporary file that safe_create made and neither
+// safe_commit nor safe_abandon has taken up, for a run that ends where it
+// stands (cmd_main), closing its stream first unless that was closed
+// (close_written, file_closer). A stream kept open elsewhere after this
+// (in a tool's state) must not be closed again: a tool that keeps one
+// there cleans up for itself (cmd_tool::abandon).
+void safe_abandon_all();
 
 // ---- A file of output (-o FILE) ----------------------------------------------
 //

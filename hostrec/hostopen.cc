@@ -1,5 +1,7 @@
 #include "hostopen.h"
 
+#include "console.h"
+
 #include "fail.h"
 #include "hostpath.h"
 
@@ -22,7 +24,7 @@ file_ptr host_open_as(const std::string &path, host_access access, int &err)
 
 void note_unwritable(const std::string &stored)
 {
-	note("(%s is there, but may not be written by this user)\n", stored.c_str());
+	note("(%s is there, but may not be written by this user)\n", console_text(stored, console_stream::err).c_str());
 }
 
 bool note_if_unwritable(const std::string &stored, const std::string &path)

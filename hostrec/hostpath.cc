@@ -1,6 +1,7 @@
 #include "hostpath.h"
 
 #include "ascii.h"
+#include "console.h"
 #include "fail.h"
 #include "iofault.h"
 
@@ -133,7 +134,9 @@ static std::string drive_fallback(const std::string &stored)
 		if (is_folder(found)) {
 			if (found.back() != '/')
 				found += '/';
-			note("Taking %s as %s (choose with --drive).\n", stored.c_str(), found.c_str());
+			note("Taking %s as %s (choose with --drive).\n",
+			     console_text(stored, console_stream::err).c_str(),
+			     console_name(found, console_stream::err).c_str());
 			return found;
 		}
 	}

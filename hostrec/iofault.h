@@ -18,6 +18,10 @@
 //     HOSTTOOLS_FAULT_LOG=FILE     a line "op path" is added to FILE when
 //                                  the chosen call fails, so that a test
 //                                  can tell whether it was reached;
+//     HOSTTOOLS_FAULT_NOMEM=1      the chosen call (but a console write)
+//                                  throws std::bad_alloc instead, as an
+//                                  allocation at that point would when
+//                                  memory is exhausted;
 //     HOSTTOOLS_<NAME>=VALUE       a setting that only tests change
 //                                  (test_setting).
 //   A HOSTTOOLS_FAULT that does not read so ends the program when it

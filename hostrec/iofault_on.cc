@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <new>
 
 namespace {
 
@@ -25,7 +26,10 @@ struct seam {
 	std::map<std::FILE *, std::string> paths;   // open streams and their paths
 };
 
-seam st;
+// Never destroyed: a stream that a run cut short left open is closed (and
+// untracked) by the destructors of the program's state at exit, which may
+// run after those of this file.
+seam &st = *new seam{};
 
 // The last name of a file or a folder ("FILES/" is "FILES"), upper case.
 std::string upper_last_name(std::string path)
@@ -125,6 +129,10 @@ bool io_fault(io_op op, const std::string &path)
 			std::fclose(f);
 		}
 	}
+	// The console's writer is called from inside the C library, which no
+	// exception may cross: that call fails as ever.
+	if (op != io_op::console && test_setting("fault_nomem", 0))
+		throw std::bad_alloc();
 	errno = EIO;
 	return true;
 }

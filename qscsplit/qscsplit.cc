@@ -168,6 +168,19 @@ int qscsplit_main()
 	return status;
 }
 
+// A run cut short where it stands (it ran out of memory) ends as a failed
+// write would: the new QSCAN.LST closed and removed, the old one kept. Cut
+// short in the commit, the stream is the commit's; a temporary name that
+// took its place is gone already.
+static void qscsplit_abandon()
+{
+	if (qs.f2)
+		safe_abandon(qs.f2.release(), qs.tmp);
+	else if (!qs.tmp.empty())
+		host_remove(qs.tmp);
+	qs.f.reset();
+}
+
 static const cmd_tool tool = {
 	"qscsplit",
 	{},
@@ -182,6 +195,9 @@ user record. Run it in the BBS's data folder, where USER.LST lies.
 2 when nothing usable was written, with a message saying why, or when the
 command line was refused.
 )",
+	-1,
+	false,
+	qscsplit_abandon,
 };
 
 // Whatever becomes of standard output (a pager that quit, a full disk

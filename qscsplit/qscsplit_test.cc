@@ -319,8 +319,11 @@ TEST_F(QscsplitRun, CommandLines)
 	for (const auto &c : cases) {
 		run_result r = run_prog(QSCSPLIT_EXE, c.args, dir);
 		EXPECT_EQ(r.status, c.status) << c.args[0];
-		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << c.args[0];
-		EXPECT_EQ(c.status == 2, r.out.ends_with("Try 'qscsplit --help'.\n")) << c.args[0];
+		// A refusal goes to standard error: standard output stays the host's.
+		const std::string &shown = c.status == 0 ? r.out : r.err;
+		EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), c.first_line) << c.args[0];
+		EXPECT_EQ(c.status == 2, r.err.ends_with("Try 'qscsplit --help'.\n")) << c.args[0];
+		EXPECT_EQ(c.status == 2, r.out.empty()) << c.args[0];
 		EXPECT_EQ(tree_snapshot(t.root), before) << c.args[0];
 	}
 }
@@ -438,6 +441,21 @@ TEST_F(QscsplitFault, EachFailingCallIsReported)
 		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << c.fault;
 		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << c.fault;
 		EXPECT_EQ(read_file(at("USER.LST")), list) << c.fault;
+	}
+}
+
+// A run that runs out of memory ends as a failed call there would: the old
+// QSCAN.LST kept, no temporary file left.
+TEST_F(QscsplitFault, RunningOutOfMemory)
+{
+	for (const char *step : {"write:QSCAN.LST.$$$:3", "sync:QSCAN.LST.$$$", "rename:QSCAN.LST"}) {
+		put_file(at("QSCAN.LST"), "old");
+		run_result r = run_faulty({std::string("HOSTTOOLS_FAULT=") + step, "HOSTTOOLS_FAULT_NOMEM=1"});
+		EXPECT_EQ(r.status, 2) << step;
+		EXPECT_EQ(r.err, "qscsplit: out of memory\n") << step;
+		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << step;
+		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << step;
+		EXPECT_EQ(read_file(at("USER.LST")), list) << step;
 	}
 }
 

@@ -10,6 +10,7 @@
 #include "hostsignal.h"
 #include "textfield.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,8 +49,12 @@ std::string base_row(int i, const subboardrec &sub)
 	ar_text(sub.ar, s2);
 	std::string name = field_str(sub.name);
 	int n = spaces(name.c_str());
-	if (sr.to_console)
+	// Padded before it is shown: a character of a UTF-8 terminal may take
+	// more than one byte, and the column is 40 characters wide.
+	if (sr.to_console) {
+		name.resize(std::max<std::size_t>(name.size(), 40), ' ');
 		name = console_text(name);
+	}
 	int c = static_cast<unsigned char>(sub.key + 65);
 	int readsl = sub.readsl, postsl = sub.postsl, age = sub.age, maxmsgs = sub.maxmsgs;
 	char s[512];
@@ -148,7 +153,7 @@ int subroll_run(const std::string &output)
 	if (!output.empty()) {
 		if (int err = write_page(bytes, output)) {
 			fail(exit_trouble, "Couldn't write '%s'\n", output.c_str());
-			say_reason(output, err);
+			say_disk_reason(output, err);
 			return exit_trouble;
 		}
 		return exit_ok;

@@ -307,6 +307,8 @@ TEST_F(SubrollRun, CommandLines)
 		{{"--bogus"}, 1, "subroll: unknown option '--bogus'\n"},
 		{{"-x"}, 1, "subroll: unknown option '-x'\n"},
 		{{"-o", "PAGE.PRN", "--bogus"}, 1, "subroll: unknown option '--bogus'\n"},
+		{{"-o", "-", "--bogus"}, 1, "subroll: unknown option '--bogus'\n"},
+		{{"-o", "-", "extra"}, 1, "subroll: unexpected argument 'extra'\n"},
 		{{"extra"}, 1, "subroll: unexpected argument 'extra'\n"},
 		{{"--", "-o"}, 1, "subroll: unexpected argument '-o'\n"},
 		{{"-o"}, 1, "subroll: bad value for -o: ''\n"},
@@ -318,8 +320,12 @@ TEST_F(SubrollRun, CommandLines)
 	for (const auto &c : cases) {
 		run_result r = run_args(c.args);
 		EXPECT_EQ(r.status, c.status) << c.args[0];
-		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << c.args[0];
-		EXPECT_EQ(c.status == 1, r.out.ends_with("Try 'subroll --help'.\n")) << c.args[0];
+		// A refusal goes to standard error: with -o - nothing but the page
+		// may reach standard output.
+		const std::string &shown = c.status == 0 ? r.out : r.err;
+		EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), c.first_line) << c.args[0];
+		EXPECT_EQ(c.status == 1, r.err.ends_with("Try 'subroll --help'.\n")) << c.args[0];
+		EXPECT_EQ(c.status == 1, r.out.empty()) << c.args[0];
 		EXPECT_EQ(tree_snapshot(t.root), before) << c.args[0];
 	}
 }
@@ -439,6 +445,62 @@ TEST_F(SubrollRun, ControlBytesToATerminal)
 	EXPECT_NE(r.out.find("Red ?[31mText\tTab"), std::string::npos) << r.out;
 	// The layout is the printer's, the page's own line ends and form feed kept.
 	EXPECT_NE(r.out.find("\f"), std::string::npos);
+}
+
+// On a terminal whose character set is UTF-8 the CP437 texts are shown as
+// the BBS shows them, the columns kept; on any other terminal 0x80 to 0x9F
+// are "?" as the control bytes are. A pipe gets the bytes as stored. The
+// data folder named in a message is shown the same way.
+TEST_F(SubrollRun, Cp437TextOnATerminal)
+{
+	SKIP_WITHOUT(terminal);
+	const std::string title = "Caf\x82 \x9b[1m BBS",
+			  name = "Stra\xe1"
+				 "e \x8e\x1b[2J",
+			  datadir = "D\x8eTA\x1b[2J\\";
+	put_file(t / "bbs/CONFIG.DAT", bytes_of(sample_config("DATA\\", title.c_str())));
+	subs({make_sub(name.c_str(), 1, 1, 0, 0, 1, 0)});
+	put_file(t / "bbs/ELSE/CONFIG.DAT", bytes_of(sample_config(datadir.c_str(), title.c_str())));
+	run_result piped = run_args({"-o", "-"});
+	ASSERT_EQ(piped.status, 0);
+	EXPECT_NE(piped.out.find("Message base listing for " + title + "\r\n"), std::string::npos);
+	std::size_t at = piped.out.find(name);
+	ASSERT_NE(at, std::string::npos) << piped.out;
+	std::size_t from = piped.out.rfind('\n', at) + 1;
+	const std::string row = piped.out.substr(from, piped.out.find('\r', at) - from);
+	struct {
+		const char *locale;
+		std::string title, name, datadir;
+	} cases[] = {
+		{"C", "Caf? ?[1m BBS",
+	         "Stra\xe1"
+	         "e ??[2J",
+	         "D?TA?[2J\\"},
+		{"C.UTF-8", "Café ¢[1m BBS", "Straße Ä?[2J", "DÄTA?[2J\\"},
+	};
+	for (const auto &c : cases) {
+		// "C" is everywhere, and tried first.
+		if (!locale_exists(c.locale))
+			GTEST_SKIP() << "no locale " << c.locale << " here to give a terminal UTF-8";
+		run_result r = run_on_terminal(SUBROLL_EXE, {"-o", "-"}, t / "bbs", c.locale);
+		EXPECT_EQ(r.status, 0) << c.locale;
+		EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.locale << r.out;
+		EXPECT_NE(r.out.find("Message base listing for " + c.title + "\r"), std::string::npos)
+			<< c.locale << r.out;
+		// The name padded to its 40 columns before it was shown.
+		std::string shown_row = row;
+		shown_row.replace(shown_row.find(name), name.size(), c.name);
+		EXPECT_NE(r.out.find(shown_row), std::string::npos) << c.locale << "\n" << shown_row << "\n" << r.out;
+
+		r = run_on_terminal(SUBROLL_EXE, {"-o", "PAGE.PRN"}, t / "bbs/ELSE", c.locale);
+		EXPECT_EQ(r.status, 1) << c.locale;
+		EXPECT_NE(r.out.find(c.datadir + "SUBS.DAT NOT FOUND."), std::string::npos) << c.locale << r.out;
+		EXPECT_NE(r.out.find("subroll: " + c.datadir + "SUBS.DAT: " + std::strerror(ENOENT)), std::string::npos)
+			<< c.locale << r.out;
+		EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.locale << r.out;
+	}
+	run_result r = run_prog(SUBROLL_EXE, {"-o", "PAGE.PRN"}, t / "bbs/ELSE");
+	EXPECT_EQ(r.out, datadir + "SUBS.DAT NOT FOUND.\n");
 }
 
 // A data folder stored with a drive letter: read from the folder --drive

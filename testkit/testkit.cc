@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -44,6 +45,8 @@ const char *missing_feature(test_feature f)
 		return "Windows files carry no Unix owner";
 	case test_feature::interrupt:
 		return "Windows has neither signals for one process nor named pipes in the file system";
+	case test_feature::terminal:
+		return "Windows gives a test no pseudo-terminal to run a program on";
 	}
 	return nullptr;
 #else
@@ -52,6 +55,8 @@ const char *missing_feature(test_feature f)
 		return can_drop_privileges() ? nullptr : "running as root with no unprivileged user to drop to";
 	case test_feature::change_owner:
 		return running_as_root() ? nullptr : "giving a file to another user needs root";
+	case test_feature::terminal:
+		return file_exists("/usr/bin/script") ? nullptr : "no script(1) here to give a run a terminal";
 	default:
 		return nullptr;
 	}
@@ -287,6 +292,23 @@ run_result run_with_stdout(const std::string &exe, const std::string &cwd, const
 		where == "full" ? "exec \"$2\" >/dev/full"
 				: "mkfifo \"$1\" && exec 3<>\"$1\" 4>\"$1\" 3<&- && rm \"$1\" && exec \"$2\" >&4 4>&-";
 	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
+}
+
+run_result run_on_terminal(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
+                           const std::string &locale)
+{
+	auto quoted = [](const std::string &s) {
+		std::string q = "'";
+		for (char c : s)
+			q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+		return q + "'";
+	};
+	std::string command = "exec " + quoted(exe);
+	for (const std::string &a : args)
+		command += " " + quoted(a);
+	run_opts o;
+	o.env = {"LC_ALL=" + locale};
+	return run_prog("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"}, cwd, o);
 }
 
 run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after,
@@ -527,6 +549,12 @@ run_result run_with_stdout(const std::string &, const std::string &, const std::
 	return {-1, "run_prog: standard output to a full disk or a closed pipe is POSIX only\n", ""};
 }
 
+run_result run_on_terminal(const std::string &, const std::vector<std::string> &, const std::string &,
+                           const std::string &)
+{
+	return {-1, std::string("run_prog: ") + missing_feature(test_feature::terminal) + "\n", ""};
+}
+
 run_result run_interrupted(const std::string &, const std::string &, int, const std::string &, bool &sent)
 {
 	sent = false;
@@ -534,6 +562,14 @@ run_result run_interrupted(const std::string &, const std::string &, int, const 
 }
 
 #endif
+
+bool locale_exists(const char *name)
+{
+	std::string was = std::setlocale(LC_CTYPE, nullptr);
+	bool there = std::setlocale(LC_CTYPE, name) != nullptr;
+	std::setlocale(LC_CTYPE, was.c_str());
+	return there;
+}
 
 std::string read_file(const std::string &path)
 {

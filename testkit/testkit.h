@@ -61,6 +61,16 @@ run_result run_with_stdout(const std::string &exe, const std::string &cwd, const
 run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after,
                            bool &sent);
 
+// Runs exe from cwd with a pseudo-terminal for its standard output and
+// standard error (script(1) makes it) and LC_ALL=locale, so that the
+// terminal's character set is the locale's: out is all the terminal got
+// (each line feed as CR LF). POSIX only (see test_feature::terminal).
+run_result run_on_terminal(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
+                           const std::string &locale);
+
+// Whether the system has the locale of that name (C.UTF-8, say).
+bool locale_exists(const char *name);
+
 // True when run_opts::as_nobody can take effect (we are root and an
 // unprivileged user exists), or we are unprivileged already.
 bool can_drop_privileges();
@@ -75,6 +85,7 @@ enum class test_feature {
 	change_owner,      // set_owner: files may be given to another user
 	interrupt,         // run_opts::kill_signal other than 9, kill_when,
 	                   // hold_output_us, and make_fifo
+	terminal,          // run_on_terminal: script(1) gives a run a terminal
 };
 
 // nullptr when the feature is there, else why it is not.

@@ -43,7 +43,7 @@ static const host_read_text config_text = {"%s not found; run in main BBS dir.\n
 // A rename of from to to that failed with err.
 static int unrenamed(const std::string &from, const std::string &to, int err)
 {
-	fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", from.c_str(), to.c_str());
+	fail(ureform_trouble, "Couldn't rename '%s' to '%s'\n", console_text(from).c_str(), console_text(to).c_str());
 	say_reason(from, err);
 	return ureform_trouble;
 }
@@ -226,6 +226,12 @@ void fill_qsc(const olduserrec2 &old, const oldqscanrec *qscn)
 // no --drive maps may be why.
 static int unopened(const std::string &shown, int err)
 {
+	// No CONFIG.DAT, so no data folder, and no file whose reason to give.
+	if (shown.empty()) {
+		fail(ureform_trouble, "Couldn't open ''\n");
+		note("(CONFIG.DAT was not found, so the data folder is not known)\n");
+		return ureform_trouble;
+	}
 	return fail_file(ureform_trouble, "Couldn't open '%s'\n", shown, err);
 }
 
@@ -267,7 +273,8 @@ static int c_open()
 		return fail_reason(ureform_trouble, "Couldn't create '%s'\n", ur.qfn, errno);
 	std::setvbuf(qf.get(), b.q, _IOFBF, sizeof b.q);
 	ur.ouf = std::move(ouf), ur.qsf = std::move(qsf), ur.nuf = std::move(nuf), ur.qf = std::move(qf);
-	ur.oud = oud, ur.nud = nud, ur.qfd = qfd, ur.qft = qft;
+	// Moved, not copied: nothing may fail between the creation and here.
+	ur.qft = std::move(qft), ur.oud = std::move(oud), ur.nud = std::move(nud), ur.qfd = std::move(qfd);
 	return ureform_ok;
 }
 
@@ -539,6 +546,17 @@ static int c_resume()
 	return ureform_ok;
 }
 
+// A run cut short where it stands (it ran out of memory) ends as a failure
+// at that point would: before USER.QSC took its name what it made goes,
+// after it the next run finishes the job.
+static void ureform_abandon()
+{
+	if (!ur.converted)
+		c_abandon();
+	else
+		fail(ureform_trouble, "Run ureform again to finish the conversion.\n");
+}
+
 enum { opt_drive, opt_count };
 static const cmd_option options[] = {
 	{"drive", 0, "X:=FOLDER", "a folder stored on drive X: is read from FOLDER", true, host_drive_ok},
@@ -562,6 +580,8 @@ is running.
 anything else happened.
 )",
 	opt_drive,
+	false,
+	ureform_abandon,
 };
 
 static int ureform_run()

@@ -441,8 +441,9 @@ TEST_F(UreformRun, ConfigDatLongerShorterAndMissing)
 	std::remove((main + "/CONFIG.DAT").c_str());
 	r = run();
 	EXPECT_EQ(r.out, "CONFIG.DAT not found; run in main BBS dir.\nCouldn't open ''\n");
-	// The user list's path is empty then, and so is the name in its reason.
-	EXPECT_EQ(r.err, reason("CONFIG.DAT", ENOENT) + reason("", ENOENT));
+	// The user list's path is empty then: no reason for it, but why.
+	EXPECT_EQ(r.err,
+	          reason("CONFIG.DAT", ENOENT) + "(CONFIG.DAT was not found, so the data folder is not known)\n");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_FALSE(file_exists(main + "/CONFIG.DAT"));
 }
@@ -796,6 +797,64 @@ TEST_F(UreformRun, AFailedCallBeforeTheLastStepLeavesTheFolderUnconverted)
 	expect_converted(b);
 }
 
+// The data folder that CONFIG.DAT names is shown in the messages as a
+// terminal may show CP437 text: its characters on a UTF-8 terminal, "?"
+// for 0x80 to 0x9F on another, never a control byte; a pipe gets the bytes.
+TEST_F(UreformRun, DataFolderOnATerminal)
+{
+	SKIP_WITHOUT(terminal);
+	bbs_files b = some_users(1);
+	const std::string stored = "D\x8eTA\x1b[2J\\";
+	field_put(b.cfg.datadir, stored.c_str());
+	put_file(main + "/CONFIG.DAT", b.config_dat());
+	run_result r = run();
+	EXPECT_EQ(r.out, "Couldn't open '" + stored + "USER.LST'\n");
+	EXPECT_EQ(r.status, 1);
+	struct {
+		const char *locale;
+		std::string shown;
+	} cases[] = {{"C", "D?TA?[2J\\"}, {"C.UTF-8", "DÄTA?[2J\\"}};
+	for (const auto &c : cases) {
+		// "C" is everywhere, and tried first.
+		if (!locale_exists(c.locale))
+			GTEST_SKIP() << "no locale " << c.locale << " here to give a terminal UTF-8";
+		r = run_on_terminal(UREFORM_EXE, {}, main, c.locale);
+		EXPECT_EQ(r.status, 1) << c.locale;
+		EXPECT_NE(r.out.find("Couldn't open '" + c.shown + "USER.LST'\r\n"), std::string::npos)
+			<< c.locale << r.out;
+		EXPECT_NE(r.out.find("ureform: " + c.shown + "USER.LST: " + std::strerror(ENOENT)), std::string::npos)
+			<< c.locale << r.out;
+		EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.locale << r.out;
+	}
+	EXPECT_EQ(read_file(main + "/CONFIG.DAT"), b.config_dat());
+}
+
+// A run that runs out of memory at any step leaves the folder as a failed
+// call at that step leaves it (unconverted, or with renames the next run
+// finishes), and says so on standard error.
+TEST_F(UreformRun, RunningOutOfMemoryLeavesWhatAFailureLeaves)
+{
+	const char *const steps[] = {"read:USER.LST:2",        "write:USER.NEW:2", "write:USER.QSC.$$$",
+	                             "write:CONFIG.DAT.$$$:2", "rename:USER.OLD",  "rename:USER.QSC",
+	                             "rename:USER.LST"};
+	for (const char *step : steps) {
+		std::filesystem::remove_all(main);
+		put(fault_tree());
+		EXPECT_EQ(run_faulty(step).status, 1) << step;
+		const tree_state failed = tree_of(main);
+		std::filesystem::remove_all(main);
+		put(fault_tree());
+		run_opts o;
+		o.env = {std::string("HOSTTOOLS_FAULT=") + step, "HOSTTOOLS_FAULT_NOMEM=1"};
+		run_result r = run_prog(UREFORM_FAULTY_EXE, {}, main, o);
+		EXPECT_EQ(r.status, 1) << step;
+		EXPECT_EQ(r.err, "ureform: out of memory\n") << step;
+		bool converted = std::string(step) == "rename:USER.LST";
+		EXPECT_EQ(r.out.ends_with("Run ureform again to finish the conversion.\n"), converted) << step;
+		EXPECT_TRUE(tree_of(main) == failed) << step;
+	}
+}
+
 // A rename that fails once USER.QSC has its name leaves the new files
 // beside the old ones; the next runs finish the renames.
 TEST_F(UreformRun, AFailedLastRenameIsFinishedByTheNextRun)
@@ -1014,9 +1073,12 @@ TEST_F(UreformRun, CommandLinesThatDoNotConvert)
 		std::string why = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
 		run_result r = run({}, c.args);
 		EXPECT_EQ(r.status, c.status) << why;
-		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << why;
+		// A refusal goes to standard error: standard output stays the host's.
+		const std::string &shown = c.status == 0 ? r.out : r.err;
+		EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), c.first_line) << why;
 		if (c.status != 0) {
-			EXPECT_TRUE(r.out.ends_with("\nTry 'ureform --help'.\n")) << why;
+			EXPECT_TRUE(r.err.ends_with("\nTry 'ureform --help'.\n")) << why;
+			EXPECT_EQ(r.out, "") << why;
 		}
 		EXPECT_TRUE(tree_of(main) == before) << why;
 	}
