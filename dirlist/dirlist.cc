@@ -267,6 +267,22 @@ void json_line(std::string &out, std::string_view head, const uploadsrec &u)
 
 // ---- The run -------------------------------------------------------------------
 
+// A CP437 list as a terminal shows it: each line's text through
+// console_text (on a UTF-8 terminal the characters its bytes stand for),
+// the line ends kept.
+static std::string terminal_lines(std::string_view list)
+{
+	std::string out;
+	while (!list.empty()) {
+		std::size_t end = std::min(list.find_first_of("\r\n"), list.size());
+		out += console_text(list.substr(0, end));
+		std::size_t next = std::min(list.find_first_not_of("\r\n", end), list.size());
+		out.append(list.substr(end, next - end));
+		list.remove_prefix(next);
+	}
+	return out;
+}
+
 // Writes what the list holds so far, or (unless all) only once it has
 // grown to a chunk. After a failed write nothing more is written.
 static void flush_list(bool all)
@@ -274,10 +290,12 @@ static void flush_list(bool all)
 	if (dl.out.size() < out_chunk && !all)
 		return;
 	if (!dl.write_err && !dl.out.empty()) {
-		std::string utf8;
+		std::string shown;
 		if (dl.utf8)
-			utf8 = to_utf8(dl.out);
-		const std::string &bytes = dl.utf8 ? utf8 : dl.out;
+			shown = to_utf8(dl.out);
+		else if (dl.terminal)
+			shown = terminal_lines(dl.out);
+		const std::string &bytes = dl.utf8 || dl.terminal ? shown : dl.out;
 		if (dl.to_file)
 			dl.write_err = output_write(dl.file, bytes.data(), bytes.size());
 		else if (!stdout_write(bytes))
@@ -374,7 +392,7 @@ static int finish_list()
 		dl.write_err = output_end(dl.file);
 	if (dl.write_err) {
 		fail(dirlist_trouble, "Couldn't write '%s'\n", dl.output.c_str());
-		say_reason(dl.output, dl.write_err);
+		say_disk_reason(dl.output, dl.write_err);
 		return dirlist_trouble;
 	}
 	return dl.status;
@@ -460,6 +478,9 @@ static int dirlist_go(const cmd_result &cmd)
 	dl.to_file = !dl.output.empty() && dl.output != "-";
 	if (!dl.to_file)
 		broken_pipe_ignore();
+	// A CP437 list on a terminal is shown as the BBS shows it (JSON and
+	// UTF-8 are UTF-8 already).
+	dl.terminal = !dl.to_file && console_is_terminal() && !dl.utf8 && dl.format != list_format::json;
 
 	if (host_load_config(dl.syscfg, host_access::read_only) != host_read::ok)
 		return dirlist_trouble;
@@ -490,7 +511,7 @@ static int dirlist_go(const cmd_result &cmd)
 	if (dl.to_file) {
 		if (int err = output_begin(dl.file, dl.output)) {
 			fail(dirlist_trouble, "Couldn't write '%s'\n", dl.output.c_str());
-			say_reason(dl.output, err);
+			say_disk_reason(dl.output, err);
 			return dirlist_trouble;
 		}
 	}

@@ -45,6 +45,7 @@ struct dirlist_state {
 
 	std::string out;      // the list not yet written
 	bool to_file;         // -o FILE, else standard output
+	bool terminal;        // a CP437 list on a terminal, shown as console_text shows it
 	output_file file;     // then: where the list goes
 	std::string output;   // FILE as given
 	int write_err;        // the errno of the write that failed, or 0

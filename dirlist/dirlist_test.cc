@@ -293,6 +293,41 @@ TEST_F(DirlistRun, Utf8AndControlBytes)
 	          "\"downloads\":0,\"uploader\":\"Sysop #1\"}\n");
 }
 
+// On a terminal whose character set is UTF-8 a CP437 list is shown as the
+// BBS shows it, its columns kept; on any other terminal 0x80 to 0x9F are
+// "?" too. A pipe gets the bytes of the list.
+TEST_F(DirlistRun, Cp437ListOnATerminal)
+{
+	SKIP_WITHOUT(terminal);
+	std::vector<uploadsrec> odd = {upload("CAF\x90    .TXT",
+	                                      "Stra\xe1"
+	                                      "e \x9b[1m \x1b[2J",
+	                                      10)};
+	put_file(t / "bbs/DATA/GAMES.DIR", dir_file(odd, 0));
+	struct {
+		const char *locale;
+		std::string line, json;   // the terminal's own LF -> CR LF aside
+	} cases[] = {
+		{"C",
+	         "CAF?    .TXT      1k 08/26/93 Stra\xe1"
+	         "e ?[1m ?[2J\r",
+	         "\"file\":\"CAFÉ.TXT\""},
+		{"C.UTF-8", "CAFÉ    .TXT      1k 08/26/93 Straße ¢[1m ?[2J\r", "\"file\":\"CAFÉ.TXT\""},
+	};
+	for (const auto &c : cases) {
+		if (!locale_exists(c.locale))
+			GTEST_SKIP() << "no locale " << c.locale << " here to give a terminal UTF-8";
+		run_result r = run_on_terminal(DIRLIST_EXE, {"2"}, t / "bbs", c.locale);
+		EXPECT_EQ(r.status, 0) << c.locale;
+		EXPECT_NE(r.out.find(c.line), std::string::npos) << c.locale << r.out;
+		r = run_on_terminal(DIRLIST_EXE, {"--format", "json", "2"}, t / "bbs", c.locale);
+		EXPECT_NE(r.out.find(c.json), std::string::npos) << c.locale << r.out;
+	}
+	run_result piped = run({"--format", "0", "2"});
+	EXPECT_EQ(piped.out, "CAF\x90.TXT Stra\xe1"
+	                     "e \x9b[1m ?[2J\r\n");
+}
+
 // The entries of the .DIR file at path, as (name, description) pairs.
 std::vector<std::pair<std::string, std::string>> names_and_descriptions(const std::string &path)
 {
@@ -443,6 +478,29 @@ TEST_F(DirlistRun, EveryCallOfARunIntoAFile)
 	// CONFIG.DAT, DIRS.DAT, two entry files, the list's create, write, sync,
 	// close and rename at least.
 	EXPECT_GE(n, 9);
+}
+
+// The same calls, each an allocation that fails instead: the run ends
+// there, as out of memory, FILE as before and no FILE.$$$ left.
+TEST_F(DirlistRun, OutOfMemoryAtEveryCallOfARunIntoAFile)
+{
+	std::string log = t / "fault.log";
+	for (int n = 1;; n++) {
+		put_file(t / "bbs/LIST.OUT", "old");
+		std::error_code ec;
+		std::filesystem::remove(log, ec);
+		run_opts o;
+		o.env = {"HOSTTOOLS_FAULT=" + std::to_string(n), "HOSTTOOLS_FAULT_NOMEM=1",
+		         "HOSTTOOLS_FAULT_LOG=" + log};
+		run_result r = run({"-o", "LIST.OUT"}, o, DIRLIST_FAULTY_EXE);
+		EXPECT_FALSE(file_exists(t / "bbs/LIST.OUT.$$$")) << n;
+		if (!file_exists(log)) {
+			EXPECT_EQ(r.status, 0) << n << r.err;
+			break;
+		}
+		EXPECT_EQ(r.err, "dirlist: out of memory\n") << n;
+		EXPECT_EQ(read_file(t / "bbs/LIST.OUT"), "old") << n;
+	}
 }
 
 // A run into -o FILE killed at any moment leaves FILE as before or whole.

@@ -210,16 +210,6 @@ std::string utf8_of(char32_t c)
 	return std::string(b, utf8_put(c, b));
 }
 
-std::string utf8_from_cp437(std::string_view text)
-{
-	std::string out;
-	out.reserve(text.size() * 3);
-	char b[4];
-	for (char ch : text)
-		out.append(b, utf8_put(cp437_char(static_cast<unsigned char>(ch)), b));
-	return out;
-}
-
 bool utf8_bom(std::string_view text)
 {
 	return text.substr(0, bom.size()) == bom;

@@ -48,9 +48,6 @@ unsigned char cp437_byte(char32_t c);
 // itself).
 std::string_view cp437_utf8(unsigned char c);
 
-// text, taken as CP437, in UTF-8.
-std::string utf8_from_cp437(std::string_view text);
-
 // Appends s (UTF-8) as a JSON string, quotes included: control bytes as
 // \u00NN, quotes and backslashes escaped, every other byte as it is, so
 // that the string reads back unchanged.
