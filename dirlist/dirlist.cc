@@ -387,7 +387,9 @@ static int finish_list()
 		allfiles_total(dl.out, dl.files, dl.kbytes, dl.dirs_listed);
 	flush_list(true);
 	if (!dl.to_file)
-		return console_finish_product(dl.status, dirlist_trouble, dl.write_err);
+		// A reader that had enough (| head) ends the run as it ends cat:
+		// status 1, without a word.
+		return console_finish_product(dl.status, dirlist_trouble, dl.write_err, true);
 	if (!dl.write_err)
 		dl.write_err = output_end(dl.file);
 	if (dl.write_err) {

@@ -437,10 +437,11 @@ TEST_F(DirlistRun, OutputThatCannotBeWritten)
 	r = run({}, o);
 	EXPECT_EQ(r.err, std::string("dirlist: error writing standard output: ") + std::strerror(ENOSPC) + "\n");
 	EXPECT_EQ(r.status, 1);
+	// A reader that went away (| head) is no error to tell, as for cat.
 	o = {};
 	o.close_stdout = true;
 	r = run({}, o);
-	EXPECT_EQ(r.err, std::string("dirlist: error writing standard output: ") + std::strerror(EPIPE) + "\n");
+	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 1);
 }
 
