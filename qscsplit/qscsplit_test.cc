@@ -454,8 +454,15 @@ TEST_F(QscsplitFault, RunningOutOfMemory)
 		EXPECT_EQ(r.status, 2) << step;
 		EXPECT_EQ(r.err, "qscsplit: out of memory\n") << step;
 		EXPECT_EQ(read_file(at("QSCAN.LST")), "old") << step;
-		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << step;
 		EXPECT_EQ(read_file(at("USER.LST")), list) << step;
+#ifdef _WIN32
+		// A file still open cannot be removed there: the stream that the
+		// cut-short sync held stays open until the exit, and the next run
+		// empties the temporary file it leaves.
+		if (std::string(step).starts_with("sync"))
+			continue;
+#endif
+		EXPECT_FALSE(file_exists(at("QSCAN.LST.$$$"))) << step;
 	}
 }
 
