@@ -20,10 +20,10 @@ set(CPACK_PACKAGE_NAME hosttools)
 set(CPACK_PACKAGE_VENDOR "hosttools")
 set(CPACK_PACKAGE_CONTACT "BBS sysop utilities <sysop@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Sysop utilities for a DOS-era BBS's data files: subroll, dirfeed, qscsplit, ureform, hostdump, dirtidy")
+    "Sysop utilities for a DOS-era BBS's data files: subroll, dirfeed, qscsplit, ureform, hostdump, dirtidy, dirlist")
 set(CPACK_PACKAGE_DESCRIPTION
     "Console programs that list a BBS's message bases, import FILES.BBS lists into file
-directories, and convert its user list and quick-scan files to the newer layout,
+directories and list them again, and convert its user list and quick-scan files to the newer layout,
 reading and writing the BBS's binary data files byte for byte; and one that shows,
 compares and checks any of those files field by field.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)

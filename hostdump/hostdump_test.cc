@@ -100,41 +100,6 @@ TEST(HostdumpRender, EachKindAndEachStyle)
 	}
 }
 
-TEST(HostdumpRender, JsonStringsAndCp437)
-{
-	struct {
-		std::string in;
-		const char *out;
-	} cases[] = {
-		{"", "\"\""},
-		{"plain text", "\"plain text\""},
-		{"a\"b\\c", "\"a\\\"b\\\\c\""},
-		{std::string("\n\t\x1f\x7f\0", 5), "\"\\u000a\\u0009\\u001f\\u007f\\u0000\""},
-		{"DATA/Ümlaut ░.DIR", "\"DATA/Ümlaut ░.DIR\""},
-	};
-	for (const auto &c : cases) {
-		std::string out;
-		append_json_string(out, c.in);
-		EXPECT_EQ(out, c.out);
-	}
-	EXPECT_EQ(cp437_utf8('A'), "A");
-	EXPECT_EQ(cp437_utf8(0x80), "Ç");
-	EXPECT_EQ(cp437_utf8(0x9E), "₧");
-	EXPECT_EQ(cp437_utf8(0xB0), "░");
-	EXPECT_EQ(cp437_utf8(0xDB), "█");
-	EXPECT_EQ(cp437_utf8(0xE1), "ß");
-	EXPECT_EQ(cp437_utf8(0xFE), "■");
-	EXPECT_EQ(cp437_utf8(0xFF), "\u00a0");
-	// The upper half: 128 different characters, none of them ASCII.
-	std::set<std::string_view> upper;
-	for (int c = 128; c < 256; c++) {
-		std::string_view u = cp437_utf8(static_cast<unsigned char>(c));
-		EXPECT_GE(u.size(), 2u) << c;
-		upper.insert(u);
-	}
-	EXPECT_EQ(upper.size(), 128u);
-}
-
 namespace {
 
 struct HostdumpRun : testing::Test {

@@ -13,20 +13,20 @@ struct utf8_char {
 	unsigned char n;
 };
 
-// How each byte of a text is written out: for people (control bytes as
-// \xNN, a quote as \", a backslash as itself, as a DOS path reads) and
-// inside a JSON string (control bytes as \u00NN, quotes and backslashes
-// escaped, so the string reads back unchanged).
+// How each byte of a text is written out for people: control bytes as
+// \xNN, a quote as \", a backslash as itself, as a DOS path reads. (Inside
+// a JSON string: append_json_cp437.)
 struct char_table {
-	utf8_char plain[256];
 	utf8_char people[256];
-	utf8_char json[256];
 };
 
-constexpr utf8_char encode(char32_t c)
+// The UTF-8 form of a CP437 byte, as an utf8_char.
+utf8_char encode(unsigned char c)
 {
 	utf8_char u{};
-	u.n = static_cast<unsigned char>(utf8_put(c, u.b));
+	std::string_view s = cp437_utf8(c);
+	for (char ch : s)
+		u.b[u.n++] = ch;
 	return u;
 }
 
@@ -47,15 +47,11 @@ char_table make_table()
 	char_table t{};
 	for (int c = 0; c < 256; c++) {
 		auto b = static_cast<unsigned char>(c);
-		utf8_char plain = encode(c < 128 ? char32_t(c) : cp437_char(b));
+		utf8_char plain = encode(b);
 		bool control = c < 0x20 || c == 0x7F;
-		t.plain[c] = plain;
 		t.people[c] = control ? escaped("\\x", b) : plain;
-		t.json[c] = control ? escaped("\\u00", b) : plain;
-		if (c == '"' || c == '\\')
-			t.json[c] = {{'\\', static_cast<char>(c)}, 2};
 		if (c == '"')
-			t.people[c] = t.json[c];
+			t.people[c] = {{'\\', '"'}, 2};
 	}
 	return t;
 }
@@ -162,11 +158,13 @@ void append_text(std::string &out, const unsigned char *p, std::size_t n, bool j
 {
 	const void *nul = std::memchr(p, 0, n);
 	std::size_t len = nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - p) : n;
-	out += '"';
-	append_chars(out, p, len, json ? chars.json : chars.people);
-	out += '"';
-	if (json)
+	if (json) {
+		append_json_cp437(out, {reinterpret_cast<const char *>(p), len});
 		return;
+	}
+	out += '"';
+	append_chars(out, p, len, chars.people);
+	out += '"';
 	if (!nul)
 		out += " (no NUL)";
 	else if (all && len + 1 < n) {
@@ -176,24 +174,6 @@ void append_text(std::string &out, const unsigned char *p, std::size_t n, bool j
 }
 
 }   // namespace
-
-std::string_view cp437_utf8(unsigned char c)
-{
-	return {chars.plain[c].b, chars.plain[c].n};
-}
-
-void append_json_string(std::string &out, std::string_view s)
-{
-	out += '"';
-	for (char c : s) {
-		auto b = static_cast<unsigned char>(c);
-		if (b < 0x80)
-			out.append(chars.json[b].b, chars.json[b].n);
-		else
-			out += c;
-	}
-	out += '"';
-}
 
 std::string utc_time(uint32_t t)
 {

@@ -4,6 +4,7 @@
 #ifndef HOSTDUMP_RENDER_H
 #define HOSTDUMP_RENDER_H
 
+#include "cp437.h"
 #include "record_fields.h"
 
 #include <cstddef>
@@ -21,12 +22,6 @@ enum class render_style {
 // n bytes at p. With all, a text shown for people is followed by the bytes
 // behind its NUL.
 void render_value(std::string &out, const unsigned char *p, std::size_t n, field_kind k, render_style style, bool all);
-
-// The UTF-8 form of the character that a CP437 byte stands for.
-std::string_view cp437_utf8(unsigned char c);
-
-// Appends s (UTF-8) as a JSON string, quotes included.
-void append_json_string(std::string &out, std::string_view s);
 
 // "1992-03-06T20:26:40Z" for seconds since 1970-01-01 00:00:00 UTC.
 std::string utc_time(uint32_t t);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -19,6 +21,52 @@ constexpr char16_t cp437_high[128] = {
 	0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
 	0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// A character in UTF-8.
+struct utf8_char {
+	char b[4];
+	unsigned char n;
+};
+
+constexpr utf8_char encode(char32_t c)
+{
+	utf8_char u{};
+	u.n = static_cast<unsigned char>(utf8_put(c, u.b));
+	return u;
+}
+
+// Each byte's UTF-8 form, and its form inside a JSON string: control bytes
+// as \u00NN, a quote and a backslash after a backslash.
+struct utf8_table {
+	utf8_char plain[256];
+	char json[256][6];
+	unsigned char json_n[256];
+};
+
+constexpr utf8_table make_utf8()
+{
+	utf8_table t{};
+	constexpr char hex[] = "0123456789abcdef";
+	for (int c = 0; c < 256; c++) {
+		t.plain[c] = encode(c < 128 ? char32_t(c) : char32_t(cp437_high[c - 128]));
+		unsigned char n = 0;
+		if (c < 0x20 || c == 0x7F) {
+			for (char ch : {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]})
+				t.json[c][n++] = ch;
+		} else if (c == '"' || c == '\\') {
+			t.json[c][n++] = '\\';
+			t.json[c][n++] = static_cast<char>(c);
+		} else {
+			for (; n < t.plain[c].n; n++)
+				t.json[c][n] = t.plain[c].b[n];
+		}
+		t.json_n[c] = n;
+	}
+	return t;
+}
+
+// Constant: ready before any dynamic initialisation that reads it.
+constexpr utf8_table utf8 = make_utf8();
 
 using byte_of = std::pair<char16_t, unsigned char>;
 
@@ -87,20 +135,79 @@ unsigned char cp437_byte(char32_t c)
 	return it != reverse.end() && it->first == c ? it->second : 0;
 }
 
-std::string utf8_of(char32_t c)
+std::string_view cp437_utf8(unsigned char c)
 {
-	char b[4];
-	return std::string(b, utf8_put(c, b));
+	return {utf8.plain[c].b, utf8.plain[c].n};
 }
 
 std::string utf8_from_cp437(std::string_view text)
 {
 	std::string out;
-	out.reserve(text.size() * 3);
-	char b[4];
-	for (char ch : text)
-		out.append(b, utf8_put(cp437_char(static_cast<unsigned char>(ch)), b));
+	out.reserve(text.size() + text.size() / 8);
+	for (char c : text) {
+		const utf8_char &u = utf8.plain[static_cast<unsigned char>(c)];
+		out.append(u.b, u.n);
+	}
 	return out;
+}
+
+// Eight bytes at a time (word holds them): true when one of them may
+// differ from its JSON form (a control byte, a quote, a backslash) or lies
+// above ASCII (when high). Bit tricks on the whole word: a byte below n, or
+// equal to 0, sets its top bit in the result, and no byte flags another.
+static bool json_special8(uint64_t word, bool high)
+{
+	constexpr uint64_t ones = ~uint64_t{0} / 255, tops = ones * 0x80;
+	auto below = [&](uint64_t x, unsigned n) { return (x - ones * n) & ~x & tops; };
+	auto equal = [&](uint64_t x, unsigned c) { return below(x ^ (ones * c), 1); };
+	uint64_t hit = below(word, 0x20) | equal(word, 0x7F) | equal(word, '"') | equal(word, '\\');
+	return (hit | (high ? word & tops : 0)) != 0;
+}
+
+// Appends text to out through the JSON forms of its bytes, the runs of
+// bytes that stand for themselves in one piece each. With cp437, each byte
+// above ASCII is a CP437 character, else a part of UTF-8 that stands for
+// itself.
+static void append_json(std::string &out, std::string_view text, bool cp437)
+{
+	out += '"';
+	std::size_t run = 0, i = 0;
+	while (i < text.size()) {
+		if (text.size() - i >= 8) {
+			uint64_t word;
+			std::memcpy(&word, text.data() + i, 8);
+			if (!json_special8(word, cp437)) {
+				i += 8;
+				continue;
+			}
+		}
+		auto b = static_cast<unsigned char>(text[i]);
+		bool plain = b >= 0x20 && b != 0x7F && b != '"' && b != '\\' && (b < 0x80 || !cp437);
+		if (!plain) {
+			out.append(text.data() + run, i - run);
+			out.append(utf8.json[b], utf8.json_n[b]);
+			run = i + 1;
+		}
+		i++;
+	}
+	out.append(text.data() + run, text.size() - run);
+	out += '"';
+}
+
+void append_json_string(std::string &out, std::string_view s)
+{
+	append_json(out, s, false);
+}
+
+void append_json_cp437(std::string &out, std::string_view text)
+{
+	append_json(out, text, true);
+}
+
+std::string utf8_of(char32_t c)
+{
+	char b[4];
+	return std::string(b, utf8_put(c, b));
 }
 
 bool utf8_bom(std::string_view text)

@@ -44,6 +44,19 @@ std::string utf8_of(char32_t c);
 // ASCII (ASCII itself gives 0 too).
 unsigned char cp437_byte(char32_t c);
 
+// The UTF-8 form of the character that a CP437 byte stands for (ASCII as
+// itself).
+std::string_view cp437_utf8(unsigned char c);
+
+// Appends s (UTF-8) as a JSON string, quotes included: control bytes as
+// \u00NN, quotes and backslashes escaped, every other byte as it is, so
+// that the string reads back unchanged.
+void append_json_string(std::string &out, std::string_view s);
+
+// The same for text taken as CP437: each byte above ASCII as the UTF-8 form
+// of its character.
+void append_json_cp437(std::string &out, std::string_view text);
+
 // The length of the valid UTF-8 sequence at the start of s (its character
 // in c), or 0 when none starts there: no overlong forms, no surrogates,
 // nothing past U+10FFFF; 0 for an empty s. It looks at no more than the 4 bytes a sequence

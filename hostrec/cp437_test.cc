@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -118,6 +119,63 @@ TEST(Cp437, ToUtf8AndBack)
 	EXPECT_EQ(cp437_from_utf8(utf8), all);
 	EXPECT_EQ(utf8_from_cp437("TELEN\x8eT.ZIP"), "TELEN\xc3\x84T.ZIP");
 	EXPECT_EQ(utf8_from_cp437("\xc9\xcd\xbb"), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
+}
+
+TEST(Cp437, JsonStringsAndUtf8)
+{
+	struct {
+		std::string in;
+		const char *out;
+	} cases[] = {
+		{"", "\"\""},
+		{"plain text", "\"plain text\""},
+		{"a\"b\\c", "\"a\\\"b\\\\c\""},
+		{std::string("\n\t\x1f\x7f\0", 5), "\"\\u000a\\u0009\\u001f\\u007f\\u0000\""},
+		{"DATA/Ümlaut ░.DIR", "\"DATA/Ümlaut ░.DIR\""},
+	};
+	for (const auto &c : cases) {
+		std::string out;
+		append_json_string(out, c.in);
+		EXPECT_EQ(out, c.out);
+	}
+	// The same text as CP437: its upper half as UTF-8, the rest escaped alike.
+	std::string out;
+	append_json_cp437(out, std::string("\"\x80\xB0\\\x1b", 5));
+	EXPECT_EQ(out, "\"\\\"Ç░\\\\\\u001b\"");
+	// Longer texts, read eight bytes at a time: each special byte found
+	// wherever it lies.
+	for (std::size_t at = 0; at < 20; at++) {
+		for (char special : {'\x01', '"', '\\', '\x7f', '\x82'}) {
+			std::string text(20, 'a');
+			text[at] = special;
+			std::string got, expect = "\"" + std::string(at, 'a');
+			append_json_cp437(got, text);
+			std::string one;
+			append_json_cp437(one, std::string(1, special));
+			expect += one.substr(1, one.size() - 2) + std::string(19 - at, 'a') + "\"";
+			EXPECT_EQ(got, expect) << at << " " << int(special);
+			got.clear();
+			append_json_string(got, std::string(at, 'a') + "é" + std::string(20, 'b'));
+			EXPECT_EQ(got, "\"" + std::string(at, 'a') + "é" + std::string(20, 'b') + "\"");
+		}
+	}
+	EXPECT_EQ(utf8_from_cp437("Caf\x82 \xDB"), "Café █");
+	EXPECT_EQ(cp437_utf8('A'), "A");
+	EXPECT_EQ(cp437_utf8(0x80), "Ç");
+	EXPECT_EQ(cp437_utf8(0x9E), "₧");
+	EXPECT_EQ(cp437_utf8(0xB0), "░");
+	EXPECT_EQ(cp437_utf8(0xDB), "█");
+	EXPECT_EQ(cp437_utf8(0xE1), "ß");
+	EXPECT_EQ(cp437_utf8(0xFE), "■");
+	EXPECT_EQ(cp437_utf8(0xFF), "\u00a0");
+	// The upper half: 128 different characters, none of them ASCII.
+	std::set<std::string_view> upper;
+	for (int c = 128; c < 256; c++) {
+		std::string_view u = cp437_utf8(static_cast<unsigned char>(c));
+		EXPECT_GE(u.size(), 2u) << c;
+		upper.insert(u);
+	}
+	EXPECT_EQ(upper.size(), 128u);
 }
 
 }   // namespace

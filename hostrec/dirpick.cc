@@ -1,5 +1,6 @@
 #include "dirpick.h"
 
+#include "console.h"
 #include "fail.h"
 #include "hostpath.h"
 #include "textfield.h"
@@ -31,10 +32,10 @@ bool dir_pick(const std::vector<std::string> &words, int num_dirs, std::vector<i
 		long n = dir_number(w, num_dirs - 1L);
 		if (n < 0) {
 			if (num_dirs > 0)
-				note("%s: no directory %s (DIRS.DAT holds directories 0 to %d)\n", report_tool_name(),
+				note("%s: no directory %s (DIRS.DAT holds directories 0 to %d)\n", console_tool_name(),
 				     w.c_str(), num_dirs - 1);
 			else
-				note("%s: no directory %s (DIRS.DAT holds no directories)\n", report_tool_name(),
+				note("%s: no directory %s (DIRS.DAT holds no directories)\n", console_tool_name(),
 				     w.c_str());
 			picked.clear();
 			return false;

@@ -583,6 +583,45 @@ void safe_abandon(std::FILE *f, const std::string &tmp)
 	unlink_after_failure(tmp);
 }
 
+// Why path may not be replaced (file_replaceable said no), as an errno.
+static int not_replaceable(const std::string &path)
+{
+	if (host_is_file(path))
+		return file_writable(path) ? EACCES : errno;
+	return host_not_file_reason(path) == EISDIR ? EISDIR : EEXIST;
+}
+
+int output_begin(output_file &o, const std::string &path)
+{
+	o = output_file{};
+	o.target = host_target(path);
+	if (!file_replaceable(o.target))
+		return not_replaceable(o.target);
+	o.f = safe_create(o.target, o.tmp);
+	return o.f ? 0 : errno;
+}
+
+int output_write(output_file &o, const void *bytes, std::size_t n)
+{
+	if (!o.f)
+		return EBADF;
+	if (n == 0 || write_record(o.f, bytes, n))
+		return 0;
+	int err = errno ? errno : EIO;
+	safe_abandon(o.f, o.tmp);
+	o.f = nullptr;
+	return err;
+}
+
+int output_end(output_file &o)
+{
+	if (!o.f)
+		return EBADF;
+	std::FILE *f = o.f;
+	o.f = nullptr;
+	return safe_commit(f, o.tmp, o.target) ? 0 : errno;
+}
+
 bool stdout_write(const std::string &bytes)
 {
 	return !io_fault(io_op::write, "-") && stdout_raw(bytes);

@@ -163,6 +163,27 @@ void safe_abandon(std::FILE *f, const std::string &tmp);
 // there cleans up for itself (cmd_tool::abandon).
 void safe_abandon_all();
 
+// ---- A file of output (-o FILE) ----------------------------------------------
+//
+// A tool's product written into a file the user names, which it replaces
+// whole: the bytes go into the temporary file of safe_create beside path (a
+// link's target), which is renamed over path only once complete, so that a
+// failure leaves the older file, or none, and never part of the output.
+// Each call returns 0, or the errno of the step that failed; after a
+// failure the temporary file is gone (output_begin: nothing was made).
+struct output_file {
+	std::FILE *f = nullptr;
+	std::string tmp;      // the temporary file
+	std::string target;   // the file it replaces
+};
+// Refuses a path that may not be replaced (a file this process may not
+// write: EACCES; a folder: EISDIR; anything else that is no regular file:
+// EEXIST), else creates the temporary file.
+int output_begin(output_file &o, const std::string &path);
+int output_write(output_file &o, const void *bytes, std::size_t n);
+// Makes it durable and renames it over the target.
+int output_end(output_file &o);
+
 // ---- Standard output ---------------------------------------------------------
 
 // Writes bytes to standard output as they are, also where it is a text

@@ -92,31 +92,16 @@ static std::string dos_text(const std::string &text)
 	return out;
 }
 
-// Why path may not be replaced (file_replaceable said no), as an errno.
-static int not_replaceable(const std::string &path)
-{
-	if (host_is_file(path))
-		return file_writable(path) ? EACCES : errno;
-	return host_not_file_reason(path) == EISDIR ? EISDIR : EEXIST;
-}
-
-// The page in place of the file at path: written beside the old one and
-// renamed over it only when complete, so a failure leaves the old file, or
-// none, and no part page. 0, or the errno of the step that failed.
+// The page in place of the file at path, never left half written. 0, or
+// the errno of the step that failed.
 static int write_page(const std::string &bytes, const std::string &path)
 {
-	std::string target = host_target(path), tmp;
-	if (!file_replaceable(target))
-		return not_replaceable(target);
-	std::FILE *f = safe_create(target, tmp);
-	if (!f)
-		return errno;
-	if (!write_record(f, bytes.data(), bytes.size())) {
-		int err = errno;
-		safe_abandon(f, tmp);
+	output_file o;
+	if (int err = output_begin(o, path))
 		return err;
-	}
-	return safe_commit(f, tmp, target) ? 0 : errno;
+	if (int err = output_write(o, bytes.data(), bytes.size()))
+		return err;
+	return output_end(o);
 }
 
 // The page as the product of the run, on standard output.
