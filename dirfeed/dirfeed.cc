@@ -450,7 +450,8 @@ int upload_files(int type)
 	// there ends the import as one in its reading would.
 	bool cut = !list && err == EINTR && interrupted();
 	if (!cut && feed.scan && (list || err == ENOENT)) {
-		folder_use(feed.files, path_folder(listpath));
+		std::size_t slash = listpath.find_last_of('/');
+		folder_use(feed.files, slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
 		if (!feed.files.dir) {
 			// The folder's own reason: missing, or not to be read.
 			err = feed.files.err;

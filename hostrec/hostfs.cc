@@ -16,12 +16,6 @@
 #include <filesystem>
 #include <system_error>
 
-std::string path_folder(const std::string &path)
-{
-	std::size_t slash = path.find_last_of("/\\");
-	return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 bool is_directory(const std::string &path)
 {
 	std::error_code ec;
@@ -118,8 +112,8 @@ int folder_unlistable(const std::string &dir)
 
 int path_trouble(const std::string &path)
 {
-	// The folder the last name lies in, that name a folder's too.
-	std::string folder = path_folder(path.size() > 1 ? path.substr(0, path.size() - 1) : "");
+	std::size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+	std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
 	std::string at = folder;
 	if (!folder.empty() && folder != "/") {
 		at = host_find(folder);

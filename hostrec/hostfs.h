@@ -8,10 +8,6 @@
 #include <cstdio>
 #include <string>
 
-// The folder part of path, up to and with its last separator ("" when it
-// has none): the folder that a file's name is found in.
-std::string path_folder(const std::string &path);
-
 // True when path (its spelling on disk) is a folder, a link to one
 // included.
 bool is_directory(const std::string &path);
