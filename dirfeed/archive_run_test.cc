@@ -380,7 +380,6 @@ TEST_F(DirfeedMass, ListsInOtherEncodings)
 // and a listed CP437 name keeps its UTF-8 file from being scanned again.
 TEST_F(DirfeedMass, NamesInCp437AndUtf8)
 {
-	SKIP_WITHOUT(posix_files);   // names as bytes, not as UTF-16
 	file("TELEN\xc3\x84T.ZIP", zip_with("From the diz\r\n"), 30);
 	file("Caf\xc3\xa9.zip", zip_with("Coffee\r\n"), 20);
 	file("\xe2\x98\xba.zip", "no CP437 form", 10);

@@ -1311,10 +1311,8 @@ TEST_F(DirfeedRun, EveryListedFileIsCountedWithItsReason)
 TEST_F(DirfeedRun, ScanOfUnreadableFilesAndOfTheList)
 {
 	list("");
-	if (!missing_feature(test_feature::posix_files)) {   // names that differ in case only
-		put_file(t / "bbs/FILES/files.bbs", "another list\n");
-		put_file(t / "bbs/FILES/Files.Bbs", "and another\n");
-	}
+	put_file(t / "bbs/FILES/files.bbs", "another list\n");
+	put_file(t / "bbs/FILES/Files.Bbs", "and another\n");
 	file("NEW.ZIP");
 	run_result r = run({"--scan", "1", "0"});
 	EXPECT_EQ(r.status, 0);

@@ -270,10 +270,6 @@ TEST_F(EntryFile, BackupBesideTheEntryFile)
 		{"Test.Dir", {"test.bak", "TEST.BAK"}, "Test.Bak"},
 	};
 	for (const auto &k : cases) {
-		// Where letter case is ignored by the system (Windows), only the
-		// first case is one.
-		if (missing_feature(test_feature::posix_files) && k.on_disk != std::string("TEST.DIR"))
-			continue;
 		tmptree u;
 		put_file(u / k.on_disk, dir_with({a}));
 		for (const char *o : k.older)
@@ -335,33 +331,26 @@ TEST(EntryFolder, FindsAFileAsEveryProgramDoes)
 	make_folder(t / "files");
 	put_file(t / "files/EXACT.ZIP", "12345");
 	put_file(t / "files/lower.zip", "123");
-	// Where names are UTF-16 and letter case is ignored by the system
-	// (Windows), only the spelling counts.
-	bool posix = !missing_feature(test_feature::posix_files);
-	if (posix)
-		put_file(t / "files/Telen\xc3\x84t.zip", "1234");
+	put_file(t / "files/Telen\xc3\x84t.zip", "1234");
 	make_folder(t / "files/DIR.ZIP");
 	struct {
 		const char *dirtext;
 		const char *aligned;
 		long long len;
-		const char *disk;      // below t; "" for none
-		bool absent;           // err is ENOENT
-		bool folded = false;   // found in another spelling: letter case, UTF-8
+		const char *disk;   // below t; "" for none
+		bool absent;        // err is ENOENT
 	} cases[] = {
 		{"files/", "EXACT   .ZIP", 5, "files/EXACT.ZIP", false},
-		{"files/", "LOWER   .ZIP", 3, "files/lower.zip", false, true},
+		{"files/", "LOWER   .ZIP", 3, "files/lower.zip", false},
 		{"files/", "GONE    .ZIP", -1, "", true},
 		{"files/", "????????.ZIP", -1, "", true},
 		{"files/", "DIR     .ZIP", -1, "", false},
 		{"nothere/", "EXACT   .ZIP", -1, "", true},
-		{"FILES/", "EXACT   .ZIP", 5, "files/EXACT.ZIP", false, true},
-		{"files/", "TELEN\x8eT .ZIP", 4, "files/Telen\xc3\x84t.zip", false, true},
-		{"files/", "TELEN\x84T .ZIP", -1, "", true, true},   // no case folding beyond ASCII
+		{"FILES/", "EXACT   .ZIP", 5, "files/EXACT.ZIP", false},
+		{"files/", "TELEN\x8eT .ZIP", 4, "files/Telen\xc3\x84t.zip", false},
+		{"files/", "TELEN\x84T .ZIP", -1, "", true},   // no case folding beyond ASCII
 	};
 	for (const auto &k : cases) {
-		if (!posix && k.folded)
-			continue;
 		entry_folder ff{};
 		std::string disk;
 		int err = 0;
