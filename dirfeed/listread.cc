@@ -202,20 +202,32 @@ static void look_at_bytes(byte_look &k, std::string_view b, bool last)
 	k.stopped = z != std::string_view::npos;
 	k.part.append(b.substr(0, z));
 	std::string_view text = k.part;
-	std::size_t i = 0;
-	while (i < text.size() && (last || k.stopped || text.size() - i >= 4)) {
-		char32_t c;
-		std::size_t n = utf8_decode(text.substr(i), c);
+	// Counted in locals: the bytes read through text could otherwise be
+	// the counters themselves, to the compiler.
+	long cr = k.cr, lf = k.lf;
+	bool wide = k.wide;
+	std::size_t i = 0, end = text.size();
+	while (i < end && (last || k.stopped || end - i >= 4)) {
+		unsigned char c = static_cast<unsigned char>(text[i]);
+		if (c < 0x80) {
+			cr += c == '\r';
+			lf += c == '\n';
+			i++;
+			continue;
+		}
+		char32_t u;
+		std::size_t n = utf8_decode(text.substr(i), u);
 		if (n == 0 && !k.bad) {
 			k.bad = true;
-			k.bad_cr = k.cr;
-			k.bad_lf = k.lf;
+			k.bad_cr = cr;
+			k.bad_lf = lf;
 		}
-		k.wide = k.wide || n > 1;
-		k.cr += text[i] == '\r';
-		k.lf += text[i] == '\n';
+		wide = wide || n > 1;
 		i += n == 0 ? 1 : n;
 	}
+	k.cr = cr;
+	k.lf = lf;
+	k.wide = wide;
 	k.part.erase(0, i);
 }
 
