@@ -500,7 +500,7 @@ TEST_F(DirfeedMass, MaxfilesIsSaidNotEnforced)
 	file("B.ZIP", "b");
 	run_result dry = run({"-n", "1", "0"});
 	EXPECT_EQ(dry.err, counted(2, 1, 0, 0, "", "would add") +
-	                           "dirfeed: directory #1 now holds 3 files; its maxfiles is 2\n");
+	                           "dirfeed: directory #1 would hold 3 files; its maxfiles is 2\n");
 	run_result r = run({"1", "0"});
 	EXPECT_EQ(r.err, counted(2, 1, 0, 0) + "dirfeed: directory #1 now holds 3 files; its maxfiles is 2\n");
 	EXPECT_EQ(entries().size(), 3u);
@@ -538,7 +538,8 @@ TEST_F(DirfeedMass, InterruptedScanKeepsWhatItAdded)
 		std::size_t n = file_exists(dirpath()) ? entries().size() : 0;
 		if (r.status == 1) {
 			cut = true;
-			EXPECT_TRUE(r.out.ends_with("Interrupted: " + std::to_string(n) + " entries added.\n"))
+			EXPECT_TRUE(r.out.ends_with("Interrupted: " + std::to_string(n) +
+			                            (n == 1 ? " entry" : " entries") + " added.\n"))
 				<< delay;
 			EXPECT_NE(r.err.find("dirfeed: " + std::to_string(n) + " added, "), std::string::npos) << r.err;
 			// The newest taken is at record 1: the files oldest first, as far as it came.

@@ -445,7 +445,8 @@ static void closing_count()
 		note("dirfeed: (--diz takes the description of each archive that has one)\n");
 	int most = feed.directories[feed.dn].maxfiles;
 	if (added > 0 && most != 0 && feed.dl.numf > most)
-		note("dirfeed: directory #%d now holds %d files; its maxfiles is %d\n", feed.dn, feed.dl.numf, most);
+		note("dirfeed: directory #%d %s %d files; its maxfiles is %d\n", feed.dn,
+		     feed.dry ? "would hold" : "now holds", feed.dl.numf, most);
 }
 
 int upload_files(int type)
@@ -507,7 +508,8 @@ int upload_files(int type)
 	if (ls.cut && feed.dry)
 		feed.status = fail(exit_trouble, "Interrupted: nothing was written.\n");
 	else if (ls.cut)
-		feed.status = fail(exit_trouble, "Interrupted: %d entries added.\n", static_cast<int>(feed.dl.saved));
+		feed.status = fail(exit_trouble, "Interrupted: %d %s added.\n", static_cast<int>(feed.dl.saved),
+		                   feed.dl.saved == 1 ? "entry" : "entries");
 	closing_count();
 	return feed.status;
 }

@@ -1681,7 +1681,7 @@ TEST_F(DirfeedRun, InterruptKeepsWhatWasAdded)
 	r = run_fed({{"", 0, "NEW0.ZIP 100 file 0\nNEW1.ZIP 100 file 1\n"}},
 	            after_output("NEW0    .ZIP:    1k :file 0\n", 100), o, DIRFEED_EXE, {"1", "auto"});
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.out, opening + "NEW0    .ZIP:    1k :file 0\nInterrupted: 1 entries added.\n");
+	EXPECT_EQ(r.out, opening + "NEW0    .ZIP:    1k :file 0\nInterrupted: 1 entry added.\n");
 	EXPECT_EQ(names(), (std::vector<std::string>{"NEW0    .ZIP", "OLD     .ZIP"}));
 }
 
@@ -1881,7 +1881,7 @@ TEST_F(DirfeedRun, InterruptWhileTheOutputPipeIsFull)
 	std::string want = opening;
 	for (std::size_t i = 0; i < kept; i++)
 		want += lines[i];
-	want += "Interrupted: " + std::to_string(kept) + " entries added.\n";
+	want += "Interrupted: " + std::to_string(kept) + (kept == 1 ? " entry" : " entries") + " added.\n";
 	EXPECT_EQ(r.out, want);
 	// A write a signal broke into is no failure: only the count follows.
 	EXPECT_TRUE(r.err.starts_with(counted(static_cast<int>(kept), 0, 0, 0))) << r.err;

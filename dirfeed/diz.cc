@@ -3,6 +3,7 @@
 #include "console.h"
 #include "fail.h"
 #include "hostfile.h"
+#include "hostfs.h"
 #include "hostproc.h"
 #include "hostsignal.h"
 
@@ -461,7 +462,9 @@ diz_found archive_look(std::FILE *f, bool named_as_archive)
 
 diz_found archive_look(const std::string &path)
 {
-	file_ptr f(file_open(path, "rb"));
+	// A file of the folder that became a pipe since it was listed is never
+	// waited for.
+	file_ptr f(open_regular(path));
 	if (!f)
 		return {};
 	// The reader asks for whole blocks at places it seeks to: a buffer of

@@ -19,7 +19,9 @@ struct subroll_state {
 };
 extern subroll_state sr;
 
-// Number of bytes of value 3 in st.
+// Number of bytes of value 3 in st. In the host's texts that byte starts a
+// colour code, which its console shows in no column; the listing gives a
+// name one more blank for each, as the host's own listing does.
 int16_t spaces(const char *st);
 // The AR column: the letter of the highest set bit of ar, or "" for 0.
 void ar_text(uint16_t ar, char s2[3]);
