@@ -113,6 +113,8 @@ static bool write_dir()
 		say_reason(entry_backup_name(ef), errno);
 		return false;
 	}
+	if (!tidy.dry)
+		ef.mode = entry_mode::write;   // opened as a check (tidy_dir): now replaced
 	if (!entry_replace(ef))
 		return false;
 	if (!tidy.dry)
@@ -163,8 +165,12 @@ void tidy_dir(int dn)
 		            console_text(dir_entry_name(tidy.datadir, d)).c_str());
 		return;
 	}
+	// A run that may change it opens it as a dry run does, for reading and
+	// asking whether it could be written: opened for writing, a file too
+	// short for a header would be made afresh at once, replaced without a
+	// .BAK though no operation changes it. write_dir writes it.
 	bool changes = tidy.missing || tidy.dupes || tidy.sizes || tidy.sort != sort_key::none;
-	entry_mode mode = !changes ? entry_mode::read : tidy.dry ? entry_mode::check : entry_mode::write;
+	entry_mode mode = changes ? entry_mode::check : entry_mode::read;
 	entry_file &ef = tidy.ef;
 	if (!entry_open(ef, tidy.datadir, field_str(d.filename), mode)) {
 		tidy.status = dirtidy_trouble;

@@ -167,6 +167,15 @@ TEST_F(DirtidyRun, NothingToChangeWritesNothing)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, head + "#1: 2 entries, 0 removed, 0 sizes corrected, sorted by date.\n");
 	EXPECT_TRUE(tree_snapshot(t.root) == before);
+
+	// A file too short for a header holds no entries: it stays as it is,
+	// not made afresh.
+	put_file(dirpath(), "too short");
+	before = tree_snapshot(t.root);
+	r = run({"--missing", "--dupes", "--sizes", "--sort", "name", "1"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, head + "#1: 0 entries, 0 removed, 0 sizes corrected, sorted by name.\n");
+	EXPECT_TRUE(tree_snapshot(t.root) == before);
 }
 
 // A folder that is not there, or holds none of the directory's files (a
