@@ -202,6 +202,8 @@ void tidy_dir(int dn)
 		if (!any) {
 			std::printf("Nothing removed: none of the %s is in %s.\n",
 			            counted(numf, "file", "files").c_str(), console_text(dirtext).c_str());
+			if (!tidy.ff.dir)
+				host_drive_hint(dirtext);   // a folder stored on a drive no --drive maps
 			closing(dn, numf, 0, 0, false);
 			ef = entry_file{};
 			tidy.status = dirtidy_trouble;

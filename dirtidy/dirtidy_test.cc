@@ -199,8 +199,25 @@ TEST_F(DirtidyRun, TheGuardForTheDiscNotInTheDrive)
 			put_file(dirpath(), tree());
 		}
 	}
+	// A folder stored on a drive that no --drive maps: the hint to map it.
+	put_file(t / "bbs/DATA/DIRS.DAT",
+	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                              make_dir("Uploads", "UPLOADS", "FILES\\"),
+	                                              make_dir("CD-ROM", "CDROM", "Q:\\CD17\\")}));
+	run_result r = run({"--missing", "2"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "Tidying #2 - CD-ROM\nNothing removed: none of the 2 files is in Q:\\CD17\\.\n"
+	                 "#2: 2 entries, 0 removed, 0 sizes corrected.\n");
+	EXPECT_EQ(r.err, "(a drive letter: give its folder with --drive Q:=FOLDER)\n");
+	make_folder(t / "q/CD17");
+	put_file(t / "q/CD17/X.ZIP", "x");
+	r = run({"--missing", "--drive", "Q:=" + (t / "q"), "2"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "Tidying #2 - CD-ROM\n#2: 2 entries, 0 removed, 0 sizes corrected.\n");
+	EXPECT_EQ(r.err, "");
+
 	// The guard is for the operations that read the folder.
-	run_result r = run({"--dupes", "2"});
+	r = run({"--dupes", "2"});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "Tidying #2 - CD-ROM\nX       .ZIP: listed again (record 2), removed.\n"
 	                 "#2: 1 entry, 1 removed, 0 sizes corrected.\n");
