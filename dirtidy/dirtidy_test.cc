@@ -488,6 +488,21 @@ TEST_F(DirtidyRun, FilesThatCannotBeMeasured)
 	EXPECT_EQ(r.err, "dirtidy: B       .ZIP: 4 GiB or more; its size is left as it is\n");
 }
 
+// A file is found as dirfeed finds a listed one: a CP437 name by its UTF-8
+// spelling too (a CD-ROM copied by Linux), for --missing and --sizes alike.
+TEST_F(DirtidyRun, FileFoundByItsUtf8Spelling)
+{
+	SKIP_WITHOUT(posix_files);
+	put_file(t / "bbs/FILES/Telen\xc3\x84t.zip", "1234");
+	put_file(dirpath(), dir_file({up("TELEN\x8eT .ZIP", 1, 1, 0), up("GONE\x8e   .ZIP", 1, 1, 0)}, 7));
+	run_result r = run({"--missing", "--sizes", "1"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, head + "GONE\x8e   .ZIP: not in FILES\\, removed.\n"
+	                        "TELEN\x8eT .ZIP: 4 bytes, was 1.\n"
+	                        "#1: 1 entry, 1 removed, 1 size corrected.\n");
+	EXPECT_EQ(read_file(dirpath()), dir_file({up("TELEN\x8eT .ZIP", 4, 1, 0)}, 7));
+}
+
 // The faulty build fails the I/O call that fault names; the log tells
 // whether the run reached it.
 struct DirtidyFault : DirtidyRun {
