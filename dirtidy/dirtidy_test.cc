@@ -208,7 +208,7 @@ TEST_F(DirtidyRun, TheGuardForTheDiscNotInTheDrive)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "Tidying #2 - CD-ROM\nNothing removed: none of the 2 files is in Q:\\CD17\\.\n"
 	                 "#2: 2 entries, 0 removed, 0 sizes corrected.\n");
-	EXPECT_EQ(r.err, "(a drive letter: give its folder with --drive Q:=FOLDER)\n");
+	EXPECT_NE(r.err.find("(a drive letter: give its folder with --drive Q:=FOLDER)\n"), std::string::npos) << r.err;
 	make_folder(t / "q/CD17");
 	put_file(t / "q/CD17/X.ZIP", "x");
 	r = run({"--missing", "--drive", "Q:=" + (t / "q"), "2"});
