@@ -294,18 +294,30 @@ run_result run_with_stdout(const std::string &exe, const std::string &cwd, const
 	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
 }
 
+// One word for /bin/sh: in single quotes, each quote inside closed, escaped
+// and opened again. Appended in place, as GCC 12 takes the concatenation of
+// temporaries for an overlapping copy (-Wrestrict) once it is inlined.
+static void append_shell_word(std::string &to, const std::string &word)
+{
+	to += '\'';
+	for (char c : word) {
+		if (c == '\'')
+			to += "'\\''";
+		else
+			to += c;
+	}
+	to += '\'';
+}
+
 run_result run_on_terminal(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
                            const std::string &locale)
 {
-	auto quoted = [](const std::string &s) {
-		std::string q = "'";
-		for (char c : s)
-			q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-		return q + "'";
-	};
-	std::string command = "exec " + quoted(exe);
-	for (const std::string &a : args)
-		command += " " + quoted(a);
+	std::string command = "exec ";
+	append_shell_word(command, exe);
+	for (const std::string &a : args) {
+		command += ' ';
+		append_shell_word(command, a);
+	}
 	run_opts o;
 	o.env = {"LC_ALL=" + locale};
 	return run_prog("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"}, cwd, o);
