@@ -183,16 +183,26 @@ static void index_name(entry_file &ef, int ref)
 	ef.indexed++;
 }
 
-// The index of the old entries and of those added so far.
-static void reindex(entry_file &ef)
+// The index is built at the first lookup, not at the open: a program that
+// only reads the entries (a listing) never pays for it. An edit that moves
+// entries drops it, for the next lookup to build again.
+static void drop_index(entry_file &ef)
 {
 	ef.index.clear();
 	ef.indexed = 0;
 	ef.wild.clear();
+	ef.index_built = false;
+}
+
+// The index of the old entries and of those added so far.
+static void build_index(entry_file &ef)
+{
+	drop_index(ef);
 	for (int k = 1; k <= ef.oldf; k++)
 		index_name(ef, k);
 	for (std::size_t i = 0; i < ef.added.size(); i++)
 		index_name(ef, -static_cast<int>(i) - 1);
+	ef.index_built = true;
 }
 
 static bool index_has(const entry_file &ef, const char *s)
@@ -215,10 +225,12 @@ int recno(const entry_file &ef, const char *s)
 	return -1;
 }
 
-bool known(const entry_file &ef, const char *s)
+bool known(entry_file &ef, const char *s)
 {
 	if (std::memchr(s, '?', aligned_len))
 		return recno(ef, s) > 0;
+	if (!ef.index_built)
+		build_index(ef);
 	if (index_has(ef, s))
 		return true;
 	for (const std::string &w : ef.wild)
@@ -325,7 +337,6 @@ bool entry_open_at(entry_file &ef, const std::string &stored, const std::string 
 	}
 	ef.oldf = static_cast<int>(count);
 	ef.numf = ef.oldf;
-	reindex(ef);
 	return true;
 }
 
@@ -418,7 +429,7 @@ bool entry_commit(entry_file &ef)
 		ef.lost = static_cast<int>(ef.added.size() - ef.saved);
 		ef.added.resize(ef.saved);
 		ef.numf = ef.oldf + static_cast<int>(ef.saved);
-		reindex(ef);
+		drop_index(ef);
 		return trouble(ef, "Error writing %s\n", err);
 	}
 	ef.saved = ef.added.size();
@@ -442,7 +453,8 @@ bool entry_add(entry_file &ef, const uploadsrec &u)
 {
 	ef.added.push_back(u);
 	ef.numf++;
-	index_name(ef, -static_cast<int>(ef.added.size()));
+	if (ef.index_built)
+		index_name(ef, -static_cast<int>(ef.added.size()));
 	// A long import reaches the disk about once a second: a crash loses
 	// no more than that.
 	if (std::chrono::steady_clock::now() - ef.replaced >= std::chrono::milliseconds(ef.commit_ms))
@@ -480,7 +492,7 @@ static void settle(entry_file &ef)
 	ef.edited = ef.edited || ef.saved < ef.added.size();
 	ef.saved = 0;
 	ef.added.clear();
-	reindex(ef);
+	drop_index(ef);
 }
 
 void entry_remove(entry_file &ef, const std::vector<bool> &gone)
@@ -504,7 +516,7 @@ void entry_remove(entry_file &ef, const std::vector<bool> &gone)
 	ef.oldf = static_cast<int>(to / uploadsrec_len);
 	ef.numf = ef.oldf;
 	ef.edited = true;
-	reindex(ef);
+	drop_index(ef);
 }
 
 void entry_set_numbytes(entry_file &ef, int k, uint32_t n)
@@ -537,7 +549,7 @@ void entry_sort(entry_file &ef, const std::function<bool(const uploadsrec &, con
 	}
 	if (moved) {
 		ef.edited = true;
-		reindex(ef);
+		drop_index(ef);
 	}
 }
 
