@@ -141,8 +141,9 @@ TEST_F(EntryFile, NameLookup)
 			put_file(path(), dir_with({a, b, up("A       .ZIP"), c, up("W?????  .ZIP")}));
 			ASSERT_TRUE(open(mode));
 			ef.commit_ms = 1000000;
-			if (looked_first)
+			if (looked_first) {
 				EXPECT_FALSE(known(ef, "D       .ZIP"));
+			}
 			ASSERT_TRUE(entry_add(ef, d));
 			for (const auto &k : cases) {
 				EXPECT_EQ(recno(ef, k.name), k.rec) << k.name << looked_first;
