@@ -1,5 +1,6 @@
 #include "entryfile.h"
 
+#include "ascii.h"
 #include "console.h"
 #include "cp437.h"
 #include "fail.h"
@@ -17,7 +18,7 @@
 
 char upcase(char ch)
 {
-	return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+	return ascii_upper(ch);
 }
 
 void align(char *s)
@@ -68,9 +69,7 @@ void align(char *s)
 
 std::string upcase(std::string s)
 {
-	for (char &c : s)
-		c = upcase(c);
-	return s;
+	return ascii_upper(s);
 }
 
 std::string aligned_name(const std::string &fn)
