@@ -6,6 +6,7 @@
 #include "fail.h"
 #include "hostfile.h"
 #include "hostfs.h"
+#include "hostopen.h"
 #include "iofault.h"
 #include "textfield.h"
 
@@ -281,19 +282,14 @@ static bool fresh_header(entry_file &ef)
 	return true;
 }
 
-// Opens the entry file as its mode asks: for writing, as the host opens it
-// (one that may not be written fails as a missing one); a check opens it
-// for reading and asks whether it could be written. nullptr, with err the
-// system's reason, when that fails.
-static file_ptr open_entries(const entry_file &ef, int &err)
+// How the entry file is opened in each mode: for writing, as the host
+// opens it (one that may not be written fails as a missing one); a check
+// opens it for reading and asks whether it could be written.
+static host_access access_of(entry_mode mode)
 {
-	file_ptr f(host_open(ef.path, ef.mode == entry_mode::write ? "r+b" : "rb"));
-	err = errno;
-	if (f && ef.mode == entry_mode::check && !file_writable(host_find(ef.path))) {
-		err = errno;
-		f.reset();
-	}
-	return f;
+	return mode == entry_mode::write   ? host_access::as_host
+	       : mode == entry_mode::check ? host_access::dry_run
+	                                   : host_access::read_only;
 }
 
 bool entry_open_at(entry_file &ef, const std::string &stored, const std::string &path, entry_mode mode)
@@ -313,7 +309,7 @@ bool entry_open_at(entry_file &ef, const std::string &stored, const std::string 
 	ef.path = host_target(ef.path);
 	ef.exists = true;
 	int err;
-	file_ptr f = open_entries(ef, err);
+	file_ptr f = host_open_as(ef.path, access_of(ef.mode), err);
 	if (!f)
 		return trouble(ef, "Cannot open %s\n", err);
 	long long len = file_length(f.get());
