@@ -1,5 +1,7 @@
 #include "testkit.h"
 
+#include "hostproc.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -358,27 +360,6 @@ bool running_under_wine()
 	return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// One argument, quoted so that the started program's C runtime splits the
-// command line back into the same arguments.
-static std::string quote_arg(const std::string &arg)
-{
-	if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
-		return arg;
-	std::string q = "\"";
-	std::size_t slashes = 0;
-	for (char c : arg) {
-		if (c == '\\') {
-			slashes++;
-			continue;
-		}
-		q.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-		slashes = 0;
-		q += c;
-	}
-	q.append(slashes * 2, '\\');
-	return q + '"';
-}
-
 // The environment block for CreateProcess with PATH replaced or extended.
 static std::string environment_with_path(const run_opts &opts)
 {
@@ -434,10 +415,10 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	char full[4096];
 	DWORD n = GetFullPathNameA(exe.c_str(), sizeof full, full, nullptr);
 	std::string app = n > 0 && n < sizeof full ? std::string(full) : exe;
-	std::string cmd = quote_arg(app);
+	std::string cmd = proc_quoted_arg(app);
 	for (const std::string &a : args) {
 		cmd += ' ';
-		cmd += quote_arg(a);
+		cmd += proc_quoted_arg(a);
 	}
 	bool new_path = !opts.path_set.empty() || !opts.path_prepend.empty() || !opts.env.empty();
 	std::string env = new_path ? environment_with_path(opts) : "";
