@@ -325,6 +325,30 @@ run_result run_on_terminal(const std::string &exe, const std::vector<std::string
 	return run_prog("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"}, cwd, o);
 }
 
+run_result run_stdout_on_terminal(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
+                                  run_opts opts)
+{
+	int master = posix_openpt(O_RDWR | O_NOCTTY);
+	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+		if (master >= 0)
+			close(master);
+		return {-1, std::string("run_prog: ") + missing_feature(test_feature::terminal) + "\n", ""};
+	}
+	std::string terminal = ptsname(master);
+	int keep = open(terminal.c_str(), O_RDWR | O_NOCTTY);   // the terminal stays up after the run
+	opts.stdout_file = terminal;
+	run_result r = run_prog(exe, args, cwd, opts);
+	char buf[4096];
+	struct pollfd p = {master, POLLIN, 0};
+	for (ssize_t n; poll(&p, 1, 200) > 0 && (n = read(master, buf, sizeof buf)) > 0;)
+		r.out.append(buf, static_cast<std::size_t>(n));
+	if (keep >= 0)
+		close(keep);
+	close(master);
+	r.out.erase(std::remove(r.out.begin(), r.out.end(), '\r'), r.out.end());
+	return r;
+}
+
 run_result run_interrupted(const std::string &exe, const std::string &cwd, int sig, const std::string &after,
                            bool &sent)
 {
@@ -544,6 +568,11 @@ run_result run_with_stdout(const std::string &, const std::string &, const std::
 
 run_result run_on_terminal(const std::string &, const std::vector<std::string> &, const std::string &,
                            const std::string &)
+{
+	return {-1, std::string("run_prog: ") + missing_feature(test_feature::terminal) + "\n", ""};
+}
+
+run_result run_stdout_on_terminal(const std::string &, const std::vector<std::string> &, const std::string &, run_opts)
 {
 	return {-1, std::string("run_prog: ") + missing_feature(test_feature::terminal) + "\n", ""};
 }
