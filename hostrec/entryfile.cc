@@ -132,12 +132,6 @@ static const uploadsrec &old_entry(const entry_file &ef, int k)
 	return *reinterpret_cast<const uploadsrec *>(ef.bytes.data() + static_cast<std::size_t>(k) * uploadsrec_len);
 }
 
-const uploadsrec &entry(const entry_file &ef, int k)
-{
-	int fresh = static_cast<int>(ef.added.size());
-	return k <= fresh ? ef.added[static_cast<std::size_t>(fresh - k)] : old_entry(ef, k - fresh);
-}
-
 // The index of the entry names: open addressing over references to the
 // entries, at most half full, so that a name is found in a probe or two.
 // Each slot keeps its name's hash: a probe reads an entry only when that

@@ -146,8 +146,16 @@ bool entry_open_at(entry_file &ef, const std::string &stored, const std::string 
 // (a .BAK to put back).
 bool entry_count_fits(uint32_t count, long long length);
 
-// Entry k (1 to numf), newest first.
-const uploadsrec &entry(const entry_file &ef, int k);
+// Entry k (1 to numf), newest first. Inline: a listing asks for every
+// entry of the file base.
+inline const uploadsrec &entry(const entry_file &ef, int k)
+{
+	int fresh = static_cast<int>(ef.added.size());
+	if (k <= fresh)
+		return ef.added[static_cast<std::size_t>(fresh - k)];
+	return *reinterpret_cast<const uploadsrec *>(ef.bytes.data() +
+	                                             static_cast<std::size_t>(k - fresh) * uploadsrec_len);
+}
 
 // Record number (1 to numf) of the newest entry matching the aligned name
 // s ("?" matching anything, on either side), or -1.
