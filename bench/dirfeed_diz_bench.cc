@@ -290,40 +290,27 @@ static void BM_big_archive(benchmark::State &state)
 	state.counters["read_20KB_us"] = 1000 * read_small / n;
 }
 
+// Registers a benchmark timed by hand, in milliseconds, of which only the
+// aggregates are shown.
+static void timed(const char *name, void (*run)(benchmark::State &), int iterations, int repetitions)
+{
+	benchmark::RegisterBenchmark(name, run)
+		->UseManualTime()
+		->Iterations(iterations)
+		->Repetitions(repetitions)
+		->ReportAggregatesOnly(true)
+		->Unit(benchmark::kMillisecond);
+}
+
 int main(int argc, char **argv)
 {
 	benchmark::Initialize(&argc, argv);
 	make_tree();
-	benchmark::RegisterBenchmark("scan/10000_zips_into_empty", BM_scan)
-		->UseManualTime()
-		->Iterations(2)
-		->Repetitions(5)
-		->ReportAggregatesOnly(true)
-		->Unit(benchmark::kMillisecond);
-	benchmark::RegisterBenchmark("read/10000_zips_in_process", BM_read)
-		->UseManualTime()
-		->Iterations(2)
-		->Repetitions(3)
-		->ReportAggregatesOnly(true)
-		->Unit(benchmark::kMillisecond);
-	benchmark::RegisterBenchmark("read/10000_zips_by_reader", BM_read_by_reader)
-		->UseManualTime()
-		->Iterations(2)
-		->Repetitions(3)
-		->ReportAggregatesOnly(true)
-		->Unit(benchmark::kMillisecond);
-	benchmark::RegisterBenchmark("seven/200_imploded_zips", BM_seven)
-		->UseManualTime()
-		->Iterations(1)
-		->Repetitions(3)
-		->ReportAggregatesOnly(true)
-		->Unit(benchmark::kMillisecond);
-	benchmark::RegisterBenchmark("archive/200MB_against_20KB", BM_big_archive)
-		->UseManualTime()
-		->Iterations(10)
-		->Repetitions(5)
-		->ReportAggregatesOnly(true)
-		->Unit(benchmark::kMillisecond);
+	timed("scan/10000_zips_into_empty", BM_scan, 2, 5);
+	timed("read/10000_zips_in_process", BM_read, 2, 3);
+	timed("read/10000_zips_by_reader", BM_read_by_reader, 2, 3);
+	timed("seven/200_imploded_zips", BM_seven, 1, 3);
+	timed("archive/200MB_against_20KB", BM_big_archive, 10, 5);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 	std::error_code ec;

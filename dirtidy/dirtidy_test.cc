@@ -667,25 +667,9 @@ TEST_F(DirtidyRun, ControlBytesReachATerminalAsQuestionMarks)
 #ifdef _WIN32
 	GTEST_SKIP() << "Windows has no pseudo-terminal to capture";
 #else
-	int master = posix_openpt(O_RDWR | O_NOCTTY);
-	ASSERT_GE(master, 0);
-	ASSERT_EQ(grantpt(master), 0);
-	ASSERT_EQ(unlockpt(master), 0);
-	std::string terminal = ptsname(master);
-	int keep = open(terminal.c_str(), O_RDWR | O_NOCTTY);   // the terminal stays up after the run
 	put_file(dirpath(), with_bell);
-	run_opts o;
-	o.stdout_file = terminal;
-	r = run({"--missing", "1"}, o);
-	std::string seen;
-	char buf[4096];
-	struct pollfd p = {master, POLLIN, 0};
-	for (ssize_t n; poll(&p, 1, 200) > 0 && (n = read(master, buf, sizeof buf)) > 0;)
-		seen.append(buf, static_cast<std::size_t>(n));
-	close(keep);
-	close(master);
-	seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());   // the terminal's line ends
+	r = run_stdout_on_terminal(DIRTIDY_EXE, {"--missing", "1"}, t / "bbs");
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(seen, "Tidying #1 - Up?[5mloads\nG?NE    .ZIP: not in FILES\\, removed.\n" + lines);
+	EXPECT_EQ(r.out, "Tidying #1 - Up?[5mloads\nG?NE    .ZIP: not in FILES\\, removed.\n" + lines);
 #endif
 }

@@ -36,15 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	std::size_t ne = (data[2] | data[3] << 8) % (rest - nd + 1);
 	const char *p = reinterpret_cast<const char *>(data + 4);
 	std::string dirs(p, nd), dir(p + nd, ne), list(p + nd + ne, rest - nd - ne);
-	for (std::size_t at = 0; at + directoryrec_len <= dirs.size(); at += directoryrec_len) {
-		directoryrec d;
-		std::memcpy(&d, dirs.data() + at, sizeof d);
-		std::memset(d.filename, 0, sizeof d.filename);
-		std::memcpy(d.filename, "TEST", 4);
-		std::memset(d.path, 0, sizeof d.path);
-		std::memcpy(dirs.data() + at, &d, sizeof d);
-	}
-	put_file("DIRS.DAT", dirs);
+	put_file("DIRS.DAT", dirs_at_test(dirs));
 	put_file("TEST.DIR", dir);
 	put_file("FILES.BBS", list);
 	char arg0[] = "dirfeed", arg1[] = "1", arg2[] = "0";

@@ -1,6 +1,9 @@
 #include "scratch.h"
 
+#include "records.h"
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,4 +44,17 @@ in_folder::~in_folder()
 	if (fchdir(back) != 0)
 		std::abort();
 	close(back);
+}
+
+std::string dirs_at_test(std::string dirs)
+{
+	for (std::size_t at = 0; at + directoryrec_len <= dirs.size(); at += directoryrec_len) {
+		directoryrec d;
+		std::memcpy(&d, dirs.data() + at, sizeof d);
+		std::memset(d.filename, 0, sizeof d.filename);
+		std::memcpy(d.filename, "TEST", 4);
+		std::memset(d.path, 0, sizeof d.path);
+		std::memcpy(dirs.data() + at, &d, sizeof d);
+	}
+	return dirs;
 }

@@ -5,6 +5,11 @@
 
 #include <string>
 
+// The bytes of a DIRS.DAT with each whole directory record pointed at
+// TEST.DIR in the current folder (filename "TEST", an empty path), the rest
+// of each record as it was: a run over them writes nowhere else.
+std::string dirs_at_test(std::string dirs);
+
 // Makes <base>/<stem>.XXXXXX, in /dev/shm where it can be written (the runs
 // write many small files), else in /tmp, with the given subfolder inside.
 std::string scratch_folder(const char *stem, const char *sub = nullptr);

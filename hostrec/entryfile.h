@@ -117,6 +117,7 @@ struct entry_file {
 	                                // (true when opened; false writes nothing after them)
 	int lost;                       // the added entries a failed commit gave up
 
+	bool index_built;                // index and wild hold every entry (known builds them)
 	std::vector<name_slot> index;    // hash slots of the entries whose names hold no "?"
 	std::size_t indexed;             // the slots taken
 	std::vector<std::string> wild;   // the names of the entries that hold "?"
@@ -145,16 +146,25 @@ bool entry_open_at(entry_file &ef, const std::string &stored, const std::string 
 // (a .BAK to put back).
 bool entry_count_fits(uint32_t count, long long length);
 
-// Entry k (1 to numf), newest first.
-const uploadsrec &entry(const entry_file &ef, int k);
+// Entry k (1 to numf), newest first. Inline: a listing asks for every
+// entry of the file base.
+inline const uploadsrec &entry(const entry_file &ef, int k)
+{
+	int fresh = static_cast<int>(ef.added.size());
+	if (k <= fresh)
+		return ef.added[static_cast<std::size_t>(fresh - k)];
+	return *reinterpret_cast<const uploadsrec *>(ef.bytes.data() +
+	                                             static_cast<std::size_t>(k - fresh) * uploadsrec_len);
+}
 
 // Record number (1 to numf) of the newest entry matching the aligned name
 // s ("?" matching anything, on either side), or -1.
 int recno(const entry_file &ef, const char *s);
 
 // True when an entry matches the aligned name s: through the index for a
-// name without "?", through recno for one with.
-bool known(const entry_file &ef, const char *s);
+// name without "?" (built by the first such call, kept up by entry_add),
+// through recno for one with.
+bool known(entry_file &ef, const char *s);
 
 // ---- Adding entries (the import's fast path) ---------------------------------
 

@@ -391,8 +391,11 @@ std::FILE *file_open(const std::string &path, const char *mode)
 
 std::FILE *host_open(const std::string &path, const char *mode)
 {
-	std::string p = host_find(path);
-	if (!host_is_file(p)) {
+	// A regular file as spelled is the usual case: one look at it in place
+	// of host_find's and then host_is_file's.
+	bool as_spelled = host_is_file(path);
+	std::string p = as_spelled ? path : host_find(path);
+	if (!as_spelled && !host_is_file(p)) {
 		errno = host_not_file_reason(p);
 		return nullptr;
 	}

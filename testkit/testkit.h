@@ -68,6 +68,13 @@ run_result run_interrupted(const std::string &exe, const std::string &cwd, int s
 run_result run_on_terminal(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
                            const std::string &locale);
 
+// Runs exe from cwd as run_prog does, but with a pseudo-terminal of its own
+// for its standard output (standard error stays a pipe): out is what the
+// terminal showed, its line ends ("\r\n") as "\n". POSIX only (see
+// test_feature::terminal).
+run_result run_stdout_on_terminal(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
+                                  run_opts opts = {});
+
 // Whether the system has the locale of that name (C.UTF-8, say).
 bool locale_exists(const char *name);
 
