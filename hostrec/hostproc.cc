@@ -394,6 +394,11 @@ void no_memory()
 	for (int sig : {SIGPROF, SIGXCPU, SIGPIPE})
 		std::signal(sig, SIG_DFL);
 	std::set_new_handler(no_memory);
+	// The archive reader turns each member's DOS time into a calendar
+	// time, which the C library answers by looking at the local time
+	// zone's file again each time; the copy shows no time, so UTC does.
+	setenv("TZ", "UTC0", 1);
+	tzset();
 	int statm = open_statm();
 	long long start = address_space(statm);
 	std::string request;
