@@ -310,7 +310,10 @@ bool entry_open_at(entry_file &ef, const std::string &stored, const std::string 
 	if (len < 0)
 		return trouble(ef, "Error reading %s\n", errno);
 	if (len < static_cast<long long>(uploadsrec_len)) {
+		// Too short for a header, it counts as no entry file at all: it
+		// starts afresh, and nothing of it is kept as its .BAK.
 		f.reset();
+		ef.exists = false;
 		return fresh_header(ef);
 	}
 	ef.bytes.resize(static_cast<std::size_t>(len));

@@ -104,7 +104,8 @@ struct entry_file {
 	std::string path;   // its spelling on disk (a link's target; may not exist yet)
 	entry_mode mode;
 	bool exists;   // there was a file when it was opened (false: created afresh,
-	               // or a read or check of a missing one)
+	               // a read or check of a missing one, or one too short for
+	               // a header)
 
 	std::vector<char> bytes;        // the records: as opened (a header at least), then as edited
 	int oldf;                       // the entries among them

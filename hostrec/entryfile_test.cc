@@ -64,9 +64,10 @@ TEST_F(EntryFile, OpenInEachMode)
 		{"missing, write", false, "", entry_mode::write, 0, false, header},
 		{"missing, check", false, "", entry_mode::check, 0, false, "-"},
 		{"missing, read", false, "", entry_mode::read, 0, false, "-"},
-		{"too short, write", true, "short", entry_mode::write, 0, true, header},
-		{"too short, check", true, "short", entry_mode::check, 0, true, "short"},
-		{"too short, read", true, "short", entry_mode::read, 0, true, "short"},
+		// Too short for a header, a file counts as none: no .BAK keeps it.
+		{"too short, write", true, "short", entry_mode::write, 0, false, header},
+		{"too short, check", true, "short", entry_mode::check, 0, false, "short"},
+		{"too short, read", true, "short", entry_mode::read, 0, false, "short"},
 		{"two entries, write", true, two, entry_mode::write, 2, true, two},
 		{"two entries, read", true, two, entry_mode::read, 2, true, two},
 		{"bytes after them, check", true, tail, entry_mode::check, 2, true, tail},
