@@ -464,8 +464,16 @@ int upload_files(int type)
 	if (!cut && feed.scan && (list || err == ENOENT)) {
 		std::size_t slash = listpath.find_last_of('/');
 		folder_use(feed.files, slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
+		if (feed.files.failed) {
+			// There, but not to be looked into: its reason once, and the
+			// count of a run that took nothing.
+			say_reason(stored_folder(stored), feed.files.failed);
+			feed.status = exit_trouble;
+			closing_count();
+			return feed.status;
+		}
 		if (!feed.files.dir) {
-			// The folder's own reason: missing, or not to be read.
+			// The folder is missing: so is its list.
 			err = feed.files.err;
 			list.reset();
 		}

@@ -1423,6 +1423,18 @@ TEST_F(DirfeedRun, AFolderThatCannotBeLookedInto)
 	EXPECT_EQ(r.out, opening);
 	EXPECT_EQ(r.err, "dirfeed: FILES\\: " + denied + "\n" + counted(0, 0, 0, 0));
 	EXPECT_EQ(names(), std::vector<std::string>{});
+	// The scan of such a folder says the folder's reason, not the list's.
+	for (bool with_list : {true, false}) {
+		if (!with_list)
+			std::remove((t / "bbs/FILES/FILES.BBS").c_str());
+		fs::permissions(t / "bbs/FILES", fs::perms(0711));
+		r = run({"--scan", "1", "0"}, nobody);
+		fs::permissions(t / "bbs/FILES", fs::perms(0755));
+		EXPECT_EQ(r.status, 1) << with_list;
+		EXPECT_EQ(r.out, opening) << with_list;
+		EXPECT_EQ(r.err, "dirfeed: FILES\\: " + denied + "\n" + counted(0, 0, 0, 0)) << with_list;
+	}
+	list("first.zip The first\n");
 
 	fs::permissions(t / "bbs/FILES", fs::perms(0700));
 	r = run({"1", "0"}, nobody);
