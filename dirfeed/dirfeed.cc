@@ -316,13 +316,13 @@ static void start_list(list_state &ls, const std::string &path, const std::strin
 	} else if (feed.charset == charset_auto) {
 		ls.text.utf8 = look.bom || look.utf8;
 		if (!ls.text.utf8 && look.partly_utf8)
-			note("(%s is UTF-8 in part, but not on line %ld: it is read as CP437)\n", listname.c_str(),
-			     look.bad_line);
+			note("(%s is UTF-8 in part, but not on line %ld: it is read as CP437)\n",
+			     console_text(listname, console_stream::err).c_str(), look.bad_line);
 	}
 	ls.text.cr_ends = look.cr_ends;
 	if (look.cr_ends)
 		note("(%s has carriage returns and no line feed: each carriage return ends a line)\n",
-		     listname.c_str());
+		     console_text(listname, console_stream::err).c_str());
 }
 
 // Under --scan, before the list: the regular files of the directory's

@@ -1813,6 +1813,46 @@ TEST_F(DirfeedRun, ControlBytesReachATerminalAsQuestionMarks)
 #endif
 }
 
+// On a terminal, the notes on standard error show the host's paths by the
+// same rule as the lines on standard output: in UTF-8 the characters
+// CP437 gives them, in another character set "?" for every control byte.
+TEST_F(DirfeedRun, NotesShowTheStoredPathsAsTheTerminalDoes)
+{
+	SKIP_WITHOUT(terminal);
+	SKIP_WITHOUT(posix_files);   // a folder named by CP437 bytes
+	put_file(t / "bbs/DATA/DIRS.DAT",
+	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                              make_dir("Up\x8e", "UPLOADS", "F\x1b[7m\x8e\\")}));
+	const std::string folder = t / "bbs/F\x1b[7m\x8e/";
+	put_file(folder + "FILES.BBS", "fake.zip\rgood.zip Caf\x82\r");
+	put_file(folder + "FAKE.ZIP", "no archive");
+	put_file(folder + "GOOD.ZIP", "z");
+	struct {
+		const char *locale;
+		std::string a_umlaut, e_acute;
+	} cases[] = {{"C", "?", "?"}, {"C.UTF-8", "\xc3\x84", "\xc3\xa9"}};
+	for (const auto &c : cases) {
+		if (!locale_exists(c.locale))
+			GTEST_SKIP() << "no locale " << c.locale << " here to give a terminal UTF-8";
+		run_result r = run_on_terminal(DIRFEED_EXE, {"--dry-run", "--diz", "1", "0"}, t / "bbs", c.locale);
+		std::string seen = r.out;
+		seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());
+		const std::string path = "F?[7m" + c.a_umlaut + "\\";
+		EXPECT_EQ(r.status, 0) << c.locale;
+		EXPECT_EQ(seen, "\nUploading FILES.BBS for #1 - Up" + c.a_umlaut + "\n\n(" + path +
+		                        "FILES.BBS has carriage returns and no line feed: each carriage return ends a "
+		                        "line)\ndirfeed: " +
+		                        path +
+		                        "FAKE.ZIP: not an archive; no description taken\n"
+		                        "FAKE    .ZIP:    1k :\nFAKE    .ZIP: no description, not added.\n"
+		                        "GOOD    .ZIP:    1k :Caf" +
+		                        c.e_acute +
+		                        "\ndirfeed: would add 1, 0 already in the directory, 0 not found, 1 without a "
+		                        "description\nDry run: nothing was written.\n")
+			<< c.locale;
+	}
+}
+
 // A long run replaces the entry file once its interval has passed since
 // the last replacement, at the next insertion: a run killed after that
 // keeps those entries, one killed before it keeps none. The list comes

@@ -234,7 +234,7 @@ void tidy_dir(int dn)
 				continue;
 			if (l.len > static_cast<long long>(UINT32_MAX)) {
 				note("%s: %s: 4 GiB or more; its size is left as it is\n", report_tool_name(),
-				     shown_name(u).c_str());
+				     console_text(field_str(u.filename), console_stream::err).c_str());
 				continue;
 			}
 			uint32_t was = u.numbytes, now = static_cast<uint32_t>(l.len);
