@@ -222,7 +222,8 @@ bool upload_file(const char *fn, const char *desc, bool described)
 	std::string own;
 	bool blank = !described || !*desc;
 	if (feed.diz_first || (feed.diz_blank && blank))
-		own = archive_description(disk, field_str(feed.directories[feed.dn].path) + plain_name(u.filename));
+		own = archive_description(disk, field_str(feed.directories[feed.dn].path) + plain_name(u.filename),
+		                          *desc != 0);
 	if (own.empty())
 		own = desc;
 	field_put(u.description, sizeof u.description, own.data(), own.size());
