@@ -1442,6 +1442,14 @@ TEST_F(DirfeedRun, AFolderThatCannotBeLookedInto)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, opening + "FILES\\FILES.BBS not found!\n\n");
 	EXPECT_EQ(r.err, "dirfeed: FILES\\FILES.BBS: " + denied + "\n");
+
+	// So does the data folder for DIRS.DAT.
+	fs::permissions(t / "bbs/DATA", fs::perms(0700));
+	r = run({"1", "0"}, nobody);
+	fs::permissions(t / "bbs/DATA", fs::perms::all);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "DATA\\DIRS.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, "dirfeed: DATA\\DIRS.DAT: " + denied + "\n");
 }
 
 // An interrupt ends a list that never ends a line (/dev/zero), and one
