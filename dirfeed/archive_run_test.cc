@@ -205,6 +205,12 @@ TEST_F(DirfeedMass, ArchivesWithoutADescriptionSayWhy)
 	}
 	std::remove(dirpath().c_str());
 	EXPECT_EQ(run({"1", "0"}).err.find("no description taken"), std::string::npos);
+	// A file that keeps its line's description has one: nothing to say.
+	std::remove(dirpath().c_str());
+	list("art.zip Art of its own\ntext.zip\n");
+	run_result r = run({"--diz-first", "1", "0"});
+	EXPECT_EQ(r.err, "dirfeed: FILES\\TEXT.ZIP: not an archive; no description taken\n" + counted(1, 0, 0, 1));
+	EXPECT_EQ(entries(), (entry_list{{"ART     .ZIP", "Art of its own"}}));
 }
 
 // An archive past the limits of memory or processor time gives no

@@ -222,7 +222,8 @@ bool upload_file(const char *fn, const char *desc, bool described)
 	std::string own;
 	bool blank = !described || !*desc;
 	if (feed.diz_first || (feed.diz_blank && blank))
-		own = archive_description(disk, field_str(feed.directories[feed.dn].path) + plain_name(u.filename));
+		own = archive_description(disk, field_str(feed.directories[feed.dn].path) + plain_name(u.filename),
+		                          *desc != 0);
 	if (own.empty())
 		own = desc;
 	field_put(u.description, sizeof u.description, own.data(), own.size());
@@ -316,13 +317,13 @@ static void start_list(list_state &ls, const std::string &path, const std::strin
 	} else if (feed.charset == charset_auto) {
 		ls.text.utf8 = look.bom || look.utf8;
 		if (!ls.text.utf8 && look.partly_utf8)
-			note("(%s is UTF-8 in part, but not on line %ld: it is read as CP437)\n", listname.c_str(),
-			     look.bad_line);
+			note("(%s is UTF-8 in part, but not on line %ld: it is read as CP437)\n",
+			     console_text(listname, console_stream::err).c_str(), look.bad_line);
 	}
 	ls.text.cr_ends = look.cr_ends;
 	if (look.cr_ends)
 		note("(%s has carriage returns and no line feed: each carriage return ends a line)\n",
-		     listname.c_str());
+		     console_text(listname, console_stream::err).c_str());
 }
 
 // Under --scan, before the list: the regular files of the directory's
@@ -464,8 +465,16 @@ int upload_files(int type)
 	if (!cut && feed.scan && (list || err == ENOENT)) {
 		std::size_t slash = listpath.find_last_of('/');
 		folder_use(feed.files, slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
+		if (feed.files.failed) {
+			// There, but not to be looked into: its reason once, and the
+			// count of a run that took nothing.
+			say_reason(stored_folder(stored), feed.files.failed);
+			feed.status = exit_trouble;
+			closing_count();
+			return feed.status;
+		}
 		if (!feed.files.dir) {
-			// The folder's own reason: missing, or not to be read.
+			// The folder is missing: so is its list.
 			err = feed.files.err;
 			list.reset();
 		}

@@ -1423,6 +1423,18 @@ TEST_F(DirfeedRun, AFolderThatCannotBeLookedInto)
 	EXPECT_EQ(r.out, opening);
 	EXPECT_EQ(r.err, "dirfeed: FILES\\: " + denied + "\n" + counted(0, 0, 0, 0));
 	EXPECT_EQ(names(), std::vector<std::string>{});
+	// The scan of such a folder says the folder's reason, not the list's.
+	for (bool with_list : {true, false}) {
+		if (!with_list)
+			std::remove((t / "bbs/FILES/FILES.BBS").c_str());
+		fs::permissions(t / "bbs/FILES", fs::perms(0711));
+		r = run({"--scan", "1", "0"}, nobody);
+		fs::permissions(t / "bbs/FILES", fs::perms(0755));
+		EXPECT_EQ(r.status, 1) << with_list;
+		EXPECT_EQ(r.out, opening) << with_list;
+		EXPECT_EQ(r.err, "dirfeed: FILES\\: " + denied + "\n" + counted(0, 0, 0, 0)) << with_list;
+	}
+	list("first.zip The first\n");
 
 	fs::permissions(t / "bbs/FILES", fs::perms(0700));
 	r = run({"1", "0"}, nobody);
@@ -1430,6 +1442,14 @@ TEST_F(DirfeedRun, AFolderThatCannotBeLookedInto)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, opening + "FILES\\FILES.BBS not found!\n\n");
 	EXPECT_EQ(r.err, "dirfeed: FILES\\FILES.BBS: " + denied + "\n");
+
+	// So does the data folder for DIRS.DAT.
+	fs::permissions(t / "bbs/DATA", fs::perms(0700));
+	r = run({"1", "0"}, nobody);
+	fs::permissions(t / "bbs/DATA", fs::perms::all);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "DATA\\DIRS.DAT NOT FOUND.\n");
+	EXPECT_EQ(r.err, "dirfeed: DATA\\DIRS.DAT: " + denied + "\n");
 }
 
 // An interrupt ends a list that never ends a line (/dev/zero), and one
@@ -1783,6 +1803,46 @@ TEST_F(DirfeedRun, ControlBytesReachATerminalAsQuestionMarks)
 	                 "A       .ZIP:    1k :?[2Jclear\nGONE    .ZIP: ?bell?\tand a tab\n");
 	EXPECT_EQ(field_str(record_at<uploadsrec>(dir(), uploadsrec_len).description), "\x1b[2Jclear");
 #endif
+}
+
+// On a terminal, the notes on standard error show the host's paths by the
+// same rule as the lines on standard output: in UTF-8 the characters
+// CP437 gives them, in another character set "?" for every control byte.
+TEST_F(DirfeedRun, NotesShowTheStoredPathsAsTheTerminalDoes)
+{
+	SKIP_WITHOUT(terminal);
+	SKIP_WITHOUT(posix_files);   // a folder named by CP437 bytes
+	put_file(t / "bbs/DATA/DIRS.DAT",
+	         records_of(std::vector<directoryrec>{make_dir("Sysop", "SYSOP", ""),
+	                                              make_dir("Up\x8e", "UPLOADS", "F\x1b[7m\x8e\\")}));
+	const std::string folder = t / "bbs/F\x1b[7m\x8e/";
+	put_file(folder + "FILES.BBS", "fake.zip\rgood.zip Caf\x82\r");
+	put_file(folder + "FAKE.ZIP", "no archive");
+	put_file(folder + "GOOD.ZIP", "z");
+	struct {
+		const char *locale;
+		std::string a_umlaut, e_acute;
+	} cases[] = {{"C", "?", "?"}, {"C.UTF-8", "\xc3\x84", "\xc3\xa9"}};
+	for (const auto &c : cases) {
+		if (!locale_exists(c.locale))
+			GTEST_SKIP() << "no locale " << c.locale << " here to give a terminal UTF-8";
+		run_result r = run_on_terminal(DIRFEED_EXE, {"--dry-run", "--diz", "1", "0"}, t / "bbs", c.locale);
+		std::string seen = r.out;
+		seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());
+		const std::string path = "F?[7m" + c.a_umlaut + "\\";
+		EXPECT_EQ(r.status, 0) << c.locale;
+		EXPECT_EQ(seen, "\nUploading FILES.BBS for #1 - Up" + c.a_umlaut + "\n\n(" + path +
+		                        "FILES.BBS has carriage returns and no line feed: each carriage return ends a "
+		                        "line)\ndirfeed: " +
+		                        path +
+		                        "FAKE.ZIP: not an archive; no description taken\n"
+		                        "FAKE    .ZIP:    1k :\nFAKE    .ZIP: no description, not added.\n"
+		                        "GOOD    .ZIP:    1k :Caf" +
+		                        c.e_acute +
+		                        "\ndirfeed: would add 1, 0 already in the directory, 0 not found, 1 without a "
+		                        "description\nDry run: nothing was written.\n")
+			<< c.locale;
+	}
 }
 
 // A long run replaces the entry file once its interval has passed since

@@ -756,11 +756,12 @@ diz_found archive_read(const std::string &path, const std::string &stored)
 	return r;
 }
 
-std::string archive_description(const std::string &path, const std::string &stored)
+std::string archive_description(const std::string &path, const std::string &stored, bool has_own)
 {
 	diz_found r = archive_read(path, stored);
-	if (r.desc.empty() && !r.why.empty())
-		note("%s: %s: %s; no description taken\n", report_tool_name(), console_text(stored).c_str(),
-		     r.why.c_str());
+	if (r.desc.empty() && !r.why.empty() && !has_own)
+		note("%s: %s: %s; no description taken\n", report_tool_name(),
+		     console_text(stored, console_stream::err).c_str(),
+		     console_name(r.why, console_stream::err).c_str());
 	return r.desc;
 }

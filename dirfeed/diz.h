@@ -66,7 +66,8 @@ void diz_use_7zip(const std::string &program);
 
 // The description of the file at path (on disk) as archive_read gives it;
 // when there is none and there is a reason, it is said on standard error:
-// "<tool>: <stored>: <why>; no description taken".
-std::string archive_description(const std::string &path, const std::string &stored);
+// "<tool>: <stored>: <why>; no description taken", unless the file has
+// a description of its own to fall back on (has_own).
+std::string archive_description(const std::string &path, const std::string &stored, bool has_own = false);
 
 #endif

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "fail.h"
 #include "hostfile.h"
+#include "hostfs.h"
 #include "hostpath.h"
 #include "hostsignal.h"
 
@@ -201,7 +202,7 @@ bool find_config(const std::string &name, std::string &path, configrec &cfg, boo
 	}
 	std::memset(&cfg, 0, sizeof cfg);
 	std::string disk = host_find(path);
-	int err = disk.empty() ? ENOENT : !host_is_file(disk) ? EISDIR : 0;
+	int err = disk.empty() ? path_trouble(path) : !host_is_file(disk) ? EISDIR : 0;
 	if (err || host_load(disk, "rb", &cfg, sizeof cfg) < 0) {
 		bad = true;
 		return trouble("Couldn't open '%s'\n", path, err ? err : errno);
@@ -289,8 +290,8 @@ bool open_host(host_file &h, const std::string &name, const std::string &type, c
 {
 	h.name = name;
 	std::string disk = host_find(name);
-	if (disk.empty())
-		return trouble("Couldn't open '%s'\n", name, ENOENT);
+	if (disk.empty())   // missing, or behind a folder that may not be entered
+		return trouble("Couldn't open '%s'\n", name, path_trouble(name));
 	if (!host_is_file(disk))
 		return trouble("%s: not a regular file\n", name);
 	h.f.reset(file_open(disk, "rb"));

@@ -835,6 +835,17 @@ TEST_F(HostdumpRun, FilesThatWillNotDo)
 	r = run({"--type", "SUBS.DAT", "DATA/FILE.BIN"});
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, "DATA/FILE.BIN: 4294967296 bytes; no host file reaches 4 GiB\n");
+	// A file behind a folder that may not be entered is not called missing.
+	SKIP_WITHOUT(drop_privileges);
+	put("LOCKED/SUBS.DAT", records_of(sample_subs()));
+	std::filesystem::permissions(t / "LOCKED", std::filesystem::perms::owner_all);
+	run_opts nobody;
+	nobody.as_nobody = true;
+	r = run_prog(HOSTDUMP_EXE, {"LOCKED/SUBS.DAT"}, t.root, nobody);
+	std::filesystem::permissions(t / "LOCKED", std::filesystem::perms::all);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "Couldn't open 'LOCKED/SUBS.DAT'\nhostdump: LOCKED/SUBS.DAT: " +
+	                         std::string(std::strerror(EACCES)) + "\n");
 }
 
 // A read that fails part way: what was read is shown, then the failure.

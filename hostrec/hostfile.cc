@@ -1,5 +1,6 @@
 #include "hostfile.h"
 
+#include "hostfs.h"
 #include "hostpath.h"
 #include "iofault.h"
 
@@ -396,7 +397,8 @@ std::FILE *host_open(const std::string &path, const char *mode)
 	bool as_spelled = host_is_file(path);
 	std::string p = as_spelled ? path : host_find(path);
 	if (!as_spelled && !host_is_file(p)) {
-		errno = host_not_file_reason(p);
+		// Not found may be a folder on the way that may not be entered.
+		errno = p.empty() ? path_trouble(path) : host_not_file_reason(p);
 		return nullptr;
 	}
 	return file_open(p, mode);
