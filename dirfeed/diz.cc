@@ -1,5 +1,6 @@
 #include "diz.h"
 
+#include "ascii.h"
 #include "console.h"
 #include "fail.h"
 #include "hostfile.h"
@@ -238,9 +239,7 @@ bool archive_name(const std::string &path)
 	std::size_t dot = path.find_last_of("./");
 	if (dot == std::string::npos || path[dot] != '.')
 		return false;
-	std::string ext;
-	for (char c : path.substr(dot + 1))
-		ext += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+	std::string ext = ascii_upper(std::string_view(path).substr(dot + 1));
 	for (const char *e : exts)
 		if (ext == e)
 			return true;
@@ -256,9 +255,7 @@ member_kind kind_of(archive_entry *e)
 		return other_member;
 	while (name[0] == '.' && name[1] == '/')
 		name += 2;
-	std::string upper;
-	for (const char *p = name; *p && upper.size() < 12; p++)
-		upper += *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p;
+	std::string upper = ascii_upper(std::string_view(name).substr(0, 12));
 	if (upper == "FILE_ID.DIZ")
 		return diz_member;
 	return upper == "DESC.SDI" ? sdi_member : other_member;
@@ -676,10 +673,7 @@ const seven_member *seven_pick(const std::vector<seven_member> &members, const c
 			name.erase(0, 2);
 		if (m.folder || name.find_first_of("/\\") != std::string::npos || name.size() != std::strlen(upper))
 			continue;
-		bool same = true;
-		for (std::size_t i = 0; i < name.size(); i++)
-			same = same && (name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]) == upper[i];
-		if (same)
+		if (ascii_upper(name) == upper)
 			return &m;
 	}
 	return nullptr;

@@ -76,20 +76,31 @@ static std::string_view trim_right(std::string_view s)
 	return s;
 }
 
-std::string listed_name(const uploadsrec &u)
+// Writes listed_name(u) at p (at most sizeof u.filename - 1 bytes);
+// returns the end.
+static char *put_listed_name(char *p, const uploadsrec &u)
 {
 	std::string_view s = field_view(u.filename);
 	// A name not in the aligned form (shorter, no dot at its place) as it is.
-	if (s.size() != aligned_len || s[aligned_base] != '.')
-		return std::string(trim_right(s));
-	std::string name = plain_name(u.filename);
-	if (!name.empty())
-		return name;
-	name = trim_right(s.substr(0, aligned_base));
-	std::string_view ext = trim_right(s.substr(aligned_base + 1));
-	if (!ext.empty())
-		name.append(".").append(ext);
-	return name;
+	if (s.size() != aligned_len || s[aligned_base] != '.') {
+		std::string_view name = trim_right(s);
+		return std::copy(name.begin(), name.end(), p);
+	}
+	// The base and the extension without their blanks, as plain_name
+	// gives them, wildcards "?" kept.
+	std::string_view base = trim_right(s.substr(0, aligned_base)), ext = trim_right(s.substr(aligned_base + 1));
+	p = std::copy(base.begin(), base.end(), p);
+	if (!ext.empty()) {
+		*p++ = '.';
+		p = std::copy(ext.begin(), ext.end(), p);
+	}
+	return p;
+}
+
+std::string listed_name(const uploadsrec &u)
+{
+	char name[sizeof u.filename];
+	return std::string(name, put_listed_name(name, u));
 }
 
 bool is_new(const uploadsrec &u, uint32_t since)
@@ -245,24 +256,41 @@ std::string json_head(int dn, std::string_view area)
 	return head;
 }
 
+template <std::size_t N> static char *put_text(char *p, const char (&text)[N])
+{
+	std::memcpy(p, text, N - 1);
+	return p + N - 1;
+}
+
+static char *put_number(char *p, uint32_t n)
+{
+	return std::to_chars(p, p + 10, n).ptr;   // 4294967295 at most
+}
+
 void json_line(std::string &out, std::string_view head, const uploadsrec &u)
 {
+	// What follows the head is put together in one buffer and appended
+	// whole, as allfiles_entry does: the list has a line for every entry.
+	char line[json_room(sizeof u.filename) + json_room(sizeof u.description) + json_room(sizeof u.date) +
+	          json_room(sizeof u.upby) + 3 * 10 + 80];
+	char name[sizeof u.filename];
+	char *p = put_text(line, ",\"file\":");
+	p = put_json_cp437(p, {name, static_cast<std::size_t>(put_listed_name(name, u) - name)});
+	p = put_text(p, ",\"description\":");
+	p = put_json_cp437(p, field_view(u.description));
+	p = put_text(p, ",\"date\":");
+	p = put_json_cp437(p, field_view(u.date));
+	p = put_text(p, ",\"time\":");
+	p = put_number(p, u.daten);
+	p = put_text(p, ",\"bytes\":");
+	p = put_number(p, u.numbytes);
+	p = put_text(p, ",\"downloads\":");
+	p = put_number(p, u.numdloads);
+	p = put_text(p, ",\"uploader\":");
+	p = put_json_cp437(p, field_view(u.upby));
+	p = put_text(p, "}\n");
 	out += head;
-	out += ",\"file\":";
-	append_json_cp437(out, listed_name(u));
-	out += ",\"description\":";
-	append_json_cp437(out, field_view(u.description));
-	out += ",\"date\":";
-	append_json_cp437(out, field_view(u.date));
-	out += ",\"time\":";
-	append_number(out, u.daten);
-	out += ",\"bytes\":";
-	append_number(out, u.numbytes);
-	out += ",\"downloads\":";
-	append_number(out, u.numdloads);
-	out += ",\"uploader\":";
-	append_json_cp437(out, field_view(u.upby));
-	out += "}\n";
+	out.append(line, static_cast<std::size_t>(p - line));
 }
 
 // ---- The run -------------------------------------------------------------------

@@ -164,34 +164,52 @@ static bool json_special8(uint64_t word, bool high)
 	return (hit | (high ? word & tops : 0)) != 0;
 }
 
-// Appends text to out through the JSON forms of its bytes, the runs of
-// bytes that stand for themselves in one piece each. With cp437, each byte
-// above ASCII is a CP437 character, else a part of UTF-8 that stands for
-// itself.
-static void append_json(std::string &out, std::string_view text, bool cp437)
+// Writes text at p through the JSON forms of its bytes, in quotes; returns
+// the end. Eight bytes at a time are copied as they are when none of them
+// differs from its JSON form; only a word with such a byte goes byte by
+// byte. With cp437, each byte above ASCII is a CP437 character, else a part
+// of UTF-8 that stands for itself.
+static char *put_json(char *p, std::string_view text, bool cp437)
 {
-	out += '"';
-	std::size_t run = 0, i = 0;
+	*p++ = '"';
+	std::size_t i = 0;
 	while (i < text.size()) {
 		if (text.size() - i >= 8) {
 			uint64_t word;
 			std::memcpy(&word, text.data() + i, 8);
 			if (!json_special8(word, cp437)) {
+				std::memcpy(p, &word, 8);
+				p += 8;
 				i += 8;
 				continue;
 			}
 		}
-		auto b = static_cast<unsigned char>(text[i]);
-		bool plain = b >= 0x20 && b != 0x7F && b != '"' && b != '\\' && (b < 0x80 || !cp437);
-		if (!plain) {
-			out.append(text.data() + run, i - run);
-			out.append(utf8.json[b], utf8.json_n[b]);
-			run = i + 1;
+		auto b = static_cast<unsigned char>(text[i++]);
+		if (b >= 0x80 && !cp437) {
+			*p++ = static_cast<char>(b);
+		} else {
+			// There is room for six bytes: the form is copied whole, its
+			// length counted.
+			std::memcpy(p, utf8.json[b], sizeof utf8.json[b]);
+			p += utf8.json_n[b];
 		}
-		i++;
 	}
-	out.append(text.data() + run, text.size() - run);
-	out += '"';
+	*p++ = '"';
+	return p;
+}
+
+// Appends what put_json writes: through a buffer on the stack for a short
+// text (one append), in place for a long one.
+static void append_json(std::string &out, std::string_view text, bool cp437)
+{
+	char buf[json_room(256)];
+	if (json_room(text.size()) <= sizeof buf) {
+		out.append(buf, static_cast<std::size_t>(put_json(buf, text, cp437) - buf));
+		return;
+	}
+	std::size_t at = out.size();
+	out.resize(at + json_room(text.size()));
+	out.resize(static_cast<std::size_t>(put_json(out.data() + at, text, cp437) - out.data()));
 }
 
 void append_json_string(std::string &out, std::string_view s)
@@ -202,6 +220,11 @@ void append_json_string(std::string &out, std::string_view s)
 void append_json_cp437(std::string &out, std::string_view text)
 {
 	append_json(out, text, true);
+}
+
+char *put_json_cp437(char *p, std::string_view text)
+{
+	return put_json(p, text, true);
 }
 
 std::string utf8_of(char32_t c)

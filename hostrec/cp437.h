@@ -57,6 +57,18 @@ void append_json_string(std::string &out, std::string_view s);
 // of its character.
 void append_json_cp437(std::string &out, std::string_view text);
 
+// The most bytes either of them adds for a text of n bytes: the quotes, and
+// six for each byte (\u00NN).
+constexpr std::size_t json_room(std::size_t n)
+{
+	return 6 * n + 2;
+}
+
+// Writes at p what append_json_cp437 would append (at most
+// json_room(text.size()) bytes); returns the end. For a line put together
+// in one buffer.
+char *put_json_cp437(char *p, std::string_view text);
+
 // The length of the valid UTF-8 sequence at the start of s (its character
 // in c), or 0 when none starts there: no overlong forms, no surrogates,
 // nothing past U+10FFFF; 0 for an empty s. It looks at no more than the 4 bytes a sequence

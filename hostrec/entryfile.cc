@@ -1,10 +1,12 @@
 #include "entryfile.h"
 
+#include "ascii.h"
 #include "console.h"
 #include "cp437.h"
 #include "fail.h"
 #include "hostfile.h"
 #include "hostfs.h"
+#include "hostopen.h"
 #include "iofault.h"
 #include "textfield.h"
 
@@ -17,7 +19,7 @@
 
 char upcase(char ch)
 {
-	return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+	return ascii_upper(ch);
 }
 
 void align(char *s)
@@ -68,9 +70,7 @@ void align(char *s)
 
 std::string upcase(std::string s)
 {
-	for (char &c : s)
-		c = upcase(c);
-	return s;
+	return ascii_upper(s);
 }
 
 std::string aligned_name(const std::string &fn)
@@ -183,16 +183,26 @@ static void index_name(entry_file &ef, int ref)
 	ef.indexed++;
 }
 
-// The index of the old entries and of those added so far.
-static void reindex(entry_file &ef)
+// The index is built at the first lookup, not at the open: a program that
+// only reads the entries (a listing) never pays for it. An edit that moves
+// entries drops it, for the next lookup to build again.
+static void drop_index(entry_file &ef)
 {
 	ef.index.clear();
 	ef.indexed = 0;
 	ef.wild.clear();
+	ef.index_built = false;
+}
+
+// The index of the old entries and of those added so far.
+static void build_index(entry_file &ef)
+{
+	drop_index(ef);
 	for (int k = 1; k <= ef.oldf; k++)
 		index_name(ef, k);
 	for (std::size_t i = 0; i < ef.added.size(); i++)
 		index_name(ef, -static_cast<int>(i) - 1);
+	ef.index_built = true;
 }
 
 static bool index_has(const entry_file &ef, const char *s)
@@ -215,10 +225,12 @@ int recno(const entry_file &ef, const char *s)
 	return -1;
 }
 
-bool known(const entry_file &ef, const char *s)
+bool known(entry_file &ef, const char *s)
 {
 	if (std::memchr(s, '?', aligned_len))
 		return recno(ef, s) > 0;
+	if (!ef.index_built)
+		build_index(ef);
 	if (index_has(ef, s))
 		return true;
 	for (const std::string &w : ef.wild)
@@ -270,19 +282,14 @@ static bool fresh_header(entry_file &ef)
 	return true;
 }
 
-// Opens the entry file as its mode asks: for writing, as the host opens it
-// (one that may not be written fails as a missing one); a check opens it
-// for reading and asks whether it could be written. nullptr, with err the
-// system's reason, when that fails.
-static file_ptr open_entries(const entry_file &ef, int &err)
+// How the entry file is opened in each mode: for writing, as the host
+// opens it (one that may not be written fails as a missing one); a check
+// opens it for reading and asks whether it could be written.
+static host_access access_of(entry_mode mode)
 {
-	file_ptr f(host_open(ef.path, ef.mode == entry_mode::write ? "r+b" : "rb"));
-	err = errno;
-	if (f && ef.mode == entry_mode::check && !file_writable(host_find(ef.path))) {
-		err = errno;
-		f.reset();
-	}
-	return f;
+	return mode == entry_mode::write   ? host_access::as_host
+	       : mode == entry_mode::check ? host_access::dry_run
+	                                   : host_access::read_only;
 }
 
 bool entry_open_at(entry_file &ef, const std::string &stored, const std::string &path, entry_mode mode)
@@ -302,7 +309,7 @@ bool entry_open_at(entry_file &ef, const std::string &stored, const std::string 
 	ef.path = host_target(ef.path);
 	ef.exists = true;
 	int err;
-	file_ptr f = open_entries(ef, err);
+	file_ptr f = host_open_as(ef.path, access_of(ef.mode), err);
 	if (!f)
 		return trouble(ef, "Cannot open %s\n", err);
 	long long len = file_length(f.get());
@@ -325,7 +332,6 @@ bool entry_open_at(entry_file &ef, const std::string &stored, const std::string 
 	}
 	ef.oldf = static_cast<int>(count);
 	ef.numf = ef.oldf;
-	reindex(ef);
 	return true;
 }
 
@@ -418,7 +424,7 @@ bool entry_commit(entry_file &ef)
 		ef.lost = static_cast<int>(ef.added.size() - ef.saved);
 		ef.added.resize(ef.saved);
 		ef.numf = ef.oldf + static_cast<int>(ef.saved);
-		reindex(ef);
+		drop_index(ef);
 		return trouble(ef, "Error writing %s\n", err);
 	}
 	ef.saved = ef.added.size();
@@ -442,7 +448,8 @@ bool entry_add(entry_file &ef, const uploadsrec &u)
 {
 	ef.added.push_back(u);
 	ef.numf++;
-	index_name(ef, -static_cast<int>(ef.added.size()));
+	if (ef.index_built)
+		index_name(ef, -static_cast<int>(ef.added.size()));
 	// A long import reaches the disk about once a second: a crash loses
 	// no more than that.
 	if (std::chrono::steady_clock::now() - ef.replaced >= std::chrono::milliseconds(ef.commit_ms))
@@ -480,7 +487,7 @@ static void settle(entry_file &ef)
 	ef.edited = ef.edited || ef.saved < ef.added.size();
 	ef.saved = 0;
 	ef.added.clear();
-	reindex(ef);
+	drop_index(ef);
 }
 
 void entry_remove(entry_file &ef, const std::vector<bool> &gone)
@@ -504,7 +511,7 @@ void entry_remove(entry_file &ef, const std::vector<bool> &gone)
 	ef.oldf = static_cast<int>(to / uploadsrec_len);
 	ef.numf = ef.oldf;
 	ef.edited = true;
-	reindex(ef);
+	drop_index(ef);
 }
 
 void entry_set_numbytes(entry_file &ef, int k, uint32_t n)
@@ -537,7 +544,7 @@ void entry_sort(entry_file &ef, const std::function<bool(const uploadsrec &, con
 	}
 	if (moved) {
 		ef.edited = true;
-		reindex(ef);
+		drop_index(ef);
 	}
 }
 

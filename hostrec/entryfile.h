@@ -117,6 +117,7 @@ struct entry_file {
 	                                // (true when opened; false writes nothing after them)
 	int lost;                       // the added entries a failed commit gave up
 
+	bool index_built;                // index and wild hold every entry (known builds them)
 	std::vector<name_slot> index;    // hash slots of the entries whose names hold no "?"
 	std::size_t indexed;             // the slots taken
 	std::vector<std::string> wild;   // the names of the entries that hold "?"
@@ -153,8 +154,9 @@ const uploadsrec &entry(const entry_file &ef, int k);
 int recno(const entry_file &ef, const char *s);
 
 // True when an entry matches the aligned name s: through the index for a
-// name without "?", through recno for one with.
-bool known(const entry_file &ef, const char *s);
+// name without "?" (built by the first such call, kept up by entry_add),
+// through recno for one with.
+bool known(entry_file &ef, const char *s);
 
 // ---- Adding entries (the import's fast path) ---------------------------------
 

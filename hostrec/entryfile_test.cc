@@ -108,9 +108,6 @@ TEST_F(EntryFile, DamagedCountIsRefused)
 	}
 }
 
-// recno searches the entries newest first, those added before those the
-// file had; known agrees with it for plain names and wildcards on either
-// side.
 // The count a header may hold, for a file of so many bytes.
 TEST(EntryCount, FitsTheFile)
 {
@@ -124,11 +121,12 @@ TEST(EntryCount, FitsTheFile)
 	EXPECT_FALSE(entry_count_fits(0xFFFFFFFFu, 1ll << 40));
 }
 
+// recno searches the entries newest first, those added before those the
+// file had; known agrees with it for plain names and wildcards on either
+// side, in each mode, whether its first lookup comes before an entry is
+// added or after.
 TEST_F(EntryFile, NameLookup)
 {
-	put_file(path(), dir_with({a, b, up("A       .ZIP"), c, up("W?????  .ZIP")}));
-	ASSERT_TRUE(open());
-	ASSERT_TRUE(entry_add(ef, d));
 	struct {
 		const char *name;
 		int rec;
@@ -138,12 +136,23 @@ TEST_F(EntryFile, NameLookup)
 		{"????????.ARC", 3, true}, {"????????.ZIP", 1, true},   {"E       .ZIP", -1, false},
 		{"WXYZ    .ZIP", 6, true}, {"WXYZ    .ARC", -1, false}, {"????????.LZH", -1, false},
 	};
-	for (const auto &k : cases) {
-		EXPECT_EQ(recno(ef, k.name), k.rec) << k.name;
-		EXPECT_EQ(known(ef, k.name), k.known) << k.name;
+	for (entry_mode mode : {entry_mode::write, entry_mode::check, entry_mode::read}) {
+		for (bool looked_first : {false, true}) {
+			put_file(path(), dir_with({a, b, up("A       .ZIP"), c, up("W?????  .ZIP")}));
+			ASSERT_TRUE(open(mode));
+			ef.commit_ms = 1000000;
+			if (looked_first) {
+				EXPECT_FALSE(known(ef, "D       .ZIP"));
+			}
+			ASSERT_TRUE(entry_add(ef, d));
+			for (const auto &k : cases) {
+				EXPECT_EQ(recno(ef, k.name), k.rec) << k.name << looked_first;
+				EXPECT_EQ(known(ef, k.name), k.known) << k.name << looked_first;
+			}
+			EXPECT_EQ(std::string(entry(ef, 1).filename), "D       .ZIP");
+			EXPECT_EQ(std::string(entry(ef, 6).filename), "W?????  .ZIP");
+		}
 	}
-	EXPECT_EQ(std::string(entry(ef, 1).filename), "D       .ZIP");
-	EXPECT_EQ(std::string(entry(ef, 6).filename), "W?????  .ZIP");
 }
 
 // Added entries go in at record 1, newest first; the header gets the

@@ -23,6 +23,25 @@ bool proc_limits_hold()
 #endif
 }
 
+std::string proc_quoted_arg(const std::string &arg)
+{
+	if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
+		return arg;
+	std::string q = "\"";
+	std::size_t slashes = 0;
+	for (char c : arg) {
+		if (c == '\\') {
+			slashes++;
+			continue;
+		}
+		q.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+		slashes = 0;
+		q += c;
+	}
+	q.append(slashes * 2, '\\');
+	return q + '"';
+}
+
 std::string proc_env(const char *name)
 {
 	const char *v = std::getenv(name);
@@ -69,26 +88,6 @@ void helper_stop(proc_helper &)
 }
 
 namespace {
-
-// One argument as the C runtime of the program will split it back out.
-std::string quoted(const std::string &arg)
-{
-	if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
-		return arg;
-	std::string q = "\"";
-	std::size_t slashes = 0;
-	for (char c : arg) {
-		if (c == '\\') {
-			slashes++;
-			continue;
-		}
-		q.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-		slashes = 0;
-		q += c;
-	}
-	q.append(slashes * 2, '\\');
-	return q + '"';
-}
 
 // Reads the pipe h to its end into s, keeping keep bytes.
 void drain(HANDLE h, std::string *s, std::size_t keep)
@@ -144,9 +143,9 @@ proc_output proc_run(const std::string &program, const std::vector<std::string> 
 	si.hStdInput = nul;
 	si.hStdOutput = out_w;
 	si.hStdError = err_w;
-	std::string cmd = quoted(program);
+	std::string cmd = proc_quoted_arg(program);
 	for (const std::string &a : args)
-		cmd += " " + quoted(a);
+		cmd += " " + proc_quoted_arg(a);
 	PROCESS_INFORMATION pi = {};
 	r.started = CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
 	                           nullptr, &si, &pi);

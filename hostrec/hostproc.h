@@ -78,6 +78,12 @@ proc_output proc_run(const std::string &program, const std::vector<std::string> 
 // ".exe" too); "" when there is none.
 std::string proc_find(const std::string &name);
 
+// One argument as a Windows program's C runtime splits its command line
+// back into arguments: as it is when it holds no blank, tab or quote, else
+// in quotes, each quote escaped and the backslashes before a quote (or
+// before the closing one) doubled. For a command line built of arguments.
+std::string proc_quoted_arg(const std::string &arg);
+
 // The value of the environment variable name, or "".
 std::string proc_env(const char *name);
 

@@ -19,6 +19,26 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A command line for Windows splits back into the arguments it was built
+// of: the quotes and the backslashes that go before them.
+TEST(ProcQuotedArg, AsWindowsSplitsIt)
+{
+	struct {
+		const char *arg, *quoted;
+	} cases[] = {
+		{"plain", "plain"},
+		{"C:\\dir\\", "C:\\dir\\"},   // no blank: as it is, backslashes too
+		{"", "\"\""},
+		{"a b\tc", "\"a b\tc\""},
+		{"a\"b", "\"a\\\"b\""},
+		{"a\\b c", "\"a\\b c\""},       // a backslash before no quote stays one
+		{"a\\\"b", "\"a\\\\\\\"b\""},   // before a quote: doubled, then the escaped quote
+		{"dir x\\", "\"dir x\\\\\""},   // before the closing quote: doubled
+	};
+	for (const auto &k : cases)
+		EXPECT_EQ(proc_quoted_arg(k.arg), k.quoted) << k.arg;
+}
+
 TEST(ProcFind, OnPathOrAsGiven)
 {
 	SKIP_WITHOUT(posix_files);

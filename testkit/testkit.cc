@@ -1,5 +1,7 @@
 #include "testkit.h"
 
+#include "hostproc.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -294,18 +296,30 @@ run_result run_with_stdout(const std::string &exe, const std::string &cwd, const
 	return run_prog("/bin/sh", {"-c", script, "sh", fifo, exe}, cwd);
 }
 
+// One word for /bin/sh: in single quotes, each quote inside closed, escaped
+// and opened again. Appended in place, as GCC 12 takes the concatenation of
+// temporaries for an overlapping copy (-Wrestrict) once it is inlined.
+static void append_shell_word(std::string &to, const std::string &word)
+{
+	to += '\'';
+	for (char c : word) {
+		if (c == '\'')
+			to += "'\\''";
+		else
+			to += c;
+	}
+	to += '\'';
+}
+
 run_result run_on_terminal(const std::string &exe, const std::vector<std::string> &args, const std::string &cwd,
                            const std::string &locale)
 {
-	auto quoted = [](const std::string &s) {
-		std::string q = "'";
-		for (char c : s)
-			q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-		return q + "'";
-	};
-	std::string command = "exec " + quoted(exe);
-	for (const std::string &a : args)
-		command += " " + quoted(a);
+	std::string command = "exec ";
+	append_shell_word(command, exe);
+	for (const std::string &a : args) {
+		command += ' ';
+		append_shell_word(command, a);
+	}
 	run_opts o;
 	o.env = {"LC_ALL=" + locale};
 	return run_prog("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"}, cwd, o);
@@ -344,27 +358,6 @@ bool running_under_wine()
 {
 	HMODULE ntdll = GetModuleHandleA("ntdll.dll");
 	return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-// One argument, quoted so that the started program's C runtime splits the
-// command line back into the same arguments.
-static std::string quote_arg(const std::string &arg)
-{
-	if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
-		return arg;
-	std::string q = "\"";
-	std::size_t slashes = 0;
-	for (char c : arg) {
-		if (c == '\\') {
-			slashes++;
-			continue;
-		}
-		q.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-		slashes = 0;
-		q += c;
-	}
-	q.append(slashes * 2, '\\');
-	return q + '"';
 }
 
 // The environment block for CreateProcess with PATH replaced or extended.
@@ -422,10 +415,10 @@ run_result run_prog(const std::string &exe, const std::vector<std::string> &args
 	char full[4096];
 	DWORD n = GetFullPathNameA(exe.c_str(), sizeof full, full, nullptr);
 	std::string app = n > 0 && n < sizeof full ? std::string(full) : exe;
-	std::string cmd = quote_arg(app);
+	std::string cmd = proc_quoted_arg(app);
 	for (const std::string &a : args) {
 		cmd += ' ';
-		cmd += quote_arg(a);
+		cmd += proc_quoted_arg(a);
 	}
 	bool new_path = !opts.path_set.empty() || !opts.path_prepend.empty() || !opts.env.empty();
 	std::string env = new_path ? environment_with_path(opts) : "";
