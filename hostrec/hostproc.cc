@@ -59,6 +59,13 @@ int left_ms(steady::time_point end)
 	return ms < 0 ? 0 : static_cast<int>(ms);
 }
 
+// A copy ends of itself after a reply, once the memory it keeps has grown
+// by this much: the next request starts another, so that each archive has
+// (nearly) the whole limit. The memory is looked at after every few
+// requests: each look costs about what the reading of a small archive does.
+constexpr long long retire_growth = proc_memory / 4;
+constexpr unsigned retire_look_every = 16;
+
 // Appends what fits of n bytes to s, which holds at most keep.
 void keep_some(std::string &s, const char *p, std::size_t n, std::size_t keep)
 {
@@ -74,6 +81,8 @@ void keep_some(std::string &s, const char *p, std::size_t n, std::size_t keep)
 #include <new>
 #include <thread>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 namespace {
 
@@ -140,6 +149,19 @@ void no_memory()
 	_exit(static_cast<int>(out_of_memory_status));
 }
 
+// The memory this process has committed, in bytes; -1 when it cannot be
+// told.
+long long committed()
+{
+	// The commit charge, which Windows tells as PagefileUsage too (and
+	// Wine only as that).
+	PROCESS_MEMORY_COUNTERS c = {};
+	c.cb = sizeof c;
+	if (!GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c))
+		return -1;
+	return static_cast<long long>(c.PagefileUsage);
+}
+
 // The copy's loop: requests come on its standard input, replies go out on
 // its standard output, until the owner closes the one.
 [[noreturn]] void serve(proc_helper &h)
@@ -151,11 +173,16 @@ void no_memory()
 	std::set_new_handler(no_memory);
 	HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
 	HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+	long long start = committed();
 	std::string request;
-	while (receive_frame(in, request)) {
+	// The reply's first byte says whether the copy ends after it.
+	for (unsigned n = 1; receive_frame(in, request); n++) {
 		std::string reply(1, '-');
 		reply += h.answer(request);
-		if (!send_frame(out, reply))
+		bool retire = start >= 0 && n % retire_look_every == 0 && committed() - start > retire_growth;
+		if (retire)
+			reply[0] = 'R';
+		if (!send_frame(out, reply) || retire)
 			break;
 	}
 	_exit(0);
@@ -377,6 +404,11 @@ proc_asked helper_ask(proc_helper &h, const std::string &request, std::string &r
 		return asked_no_helper;
 	proc_asked why = exchange(h, request, reply, steady::now() + std::chrono::milliseconds(wall_ms));
 	if (why == asked_ok) {
+		// A copy that ends after this reply is gone before the next.
+		if (reply[0] == 'R') {
+			WaitForSingleObject(h.process, INFINITE);
+			forget(h);
+		}
 		reply.erase(0, 1);
 		return why;
 	}
@@ -540,11 +572,8 @@ namespace {
 // The status with which a copy that ran out of memory ends.
 constexpr int out_of_memory_status = 86;
 
-// A copy ends of itself after a reply, once the memory it keeps has grown
-// by this much: the next request starts another, so that each archive has
-// (nearly) the whole limit.
+// The status with which a copy that ended of itself ends.
 constexpr int retired_status = 0;
-constexpr long long retire_growth = proc_memory / 4;
 
 // Where this process's address space is told, opened once (-1 where it
 // cannot be told).
@@ -691,14 +720,12 @@ void no_memory()
 	int statm = open_statm();
 	long long start = address_space(statm);
 	std::string request;
-	// The memory is looked at after every few requests: each look costs
-	// about what the reading of a small archive does. The reply's first
-	// byte says whether the copy ends after it.
+	// The reply's first byte says whether the copy ends after it.
 	for (unsigned n = 1; receive_frame(in, request); n++) {
 		arm_cpu();
 		std::string reply(1, '-');
 		reply += h.answer(request);
-		bool retire = start >= 0 && n % 16 == 0 && address_space(statm) - start > retire_growth;
+		bool retire = start >= 0 && n % retire_look_every == 0 && address_space(statm) - start > retire_growth;
 		if (retire)
 			reply[0] = 'R';
 		if (!send_frame(out, reply) || retire)

@@ -27,12 +27,11 @@ bool proc_limits_hold();
 // A copy of this program that answers: answer(request) is called in the
 // copy, one request at a time. The copy is started by the first request
 // and again after it ended; it ignores interrupts, which its owner
-// answers. Elsewhere than on Windows the copy is a fork: a copy whose
-// memory grew by a quarter of the limit ends after its reply, so that the
-// next request has the whole limit. On Windows it is this program started
-// again, told so by its environment, in a job that holds its memory (all
-// it commits) and ends it with its owner; the owner ends it past its
-// processor time.
+// answers. A copy whose memory grew by a quarter of the limit ends after
+// its reply, so that the next request has the whole limit. The copy is a
+// fork, but on Windows, where it is this program started again, told so
+// by its environment, in a job that holds its memory (all it commits) and
+// ends it with its owner; the owner ends it past its processor time.
 struct proc_helper {
 	std::string (*answer)(const std::string &request);
 	int pid = -1;   // the copy running now, or -1

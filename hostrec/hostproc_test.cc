@@ -161,6 +161,16 @@ TEST(ProcHelper, AnswersWithinTheLimits)
 	EXPECT_LT(seconds_since(t0), 2);
 	EXPECT_EQ(helper_ask(h, "ef", reply, 10000), asked_ok);
 	EXPECT_EQ(reply, "efef");
+#if defined(__linux__) || defined(_WIN32)
+	// A copy that kept much memory makes way for a fresh one.
+	int keeping = h.pid;
+	EXPECT_EQ(helper_ask(h, "keep", reply, 10000), asked_ok);
+	for (int i = 0; i < 16; i++) {
+		EXPECT_EQ(helper_ask(h, "gh", reply, 10000), asked_ok);
+		EXPECT_EQ(reply, "ghgh");
+	}
+	EXPECT_NE(h.pid, keeping);
+#endif
 	if (running_under_wine()) {
 		helper_stop(h);
 		EXPECT_EQ(h.pid, -1);
@@ -175,16 +185,6 @@ TEST(ProcHelper, AnswersWithinTheLimits)
 		EXPECT_EQ(helper_ask(h, "eat", reply, 10000), asked_no_memory);
 	}
 	EXPECT_EQ(helper_ask(h, "ef", reply, 10000), asked_ok);
-#ifdef __linux__
-	// A copy that kept much memory makes way for a fresh one.
-	int keeping = h.pid;
-	EXPECT_EQ(helper_ask(h, "keep", reply, 10000), asked_ok);
-	for (int i = 0; i < 16; i++) {
-		EXPECT_EQ(helper_ask(h, "gh", reply, 10000), asked_ok);
-		EXPECT_EQ(reply, "ghgh");
-	}
-	EXPECT_NE(h.pid, keeping);
-#endif
 	helper_stop(h);
 	EXPECT_EQ(h.pid, -1);
 #ifndef _WIN32
