@@ -162,13 +162,19 @@ long long committed()
 	return static_cast<long long>(c.PagefileUsage);
 }
 
+BOOL WINAPI owners_event(DWORD)
+{
+	return TRUE;
+}
+
 // The copy's loop: requests come on its standard input, replies go out on
 // its standard output, until the owner closes the one.
 [[noreturn]] void serve(proc_helper &h)
 {
-	// An interrupt is the owner's to answer; a crash ends the copy without
-	// a window that waits for someone.
-	SetConsoleCtrlHandler(nullptr, TRUE);
+	// An interrupt, a Ctrl-Break or the console's closing is the owner's
+	// to answer; a crash ends the copy without a window that waits for
+	// someone.
+	SetConsoleCtrlHandler(owners_event, TRUE);
 	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 	std::set_new_handler(no_memory);
 	HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
@@ -353,7 +359,7 @@ proc_asked exchange(proc_helper &h, const std::string &request, std::string &rep
 			// A reply may have come just before the copy ended.
 			if (PeekNamedPipe(h.from, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0)
 				continue;
-			return ended(h);
+			return interrupted() ? asked_interrupted : ended(h);
 		}
 		if (interrupted())
 			return asked_interrupted;
