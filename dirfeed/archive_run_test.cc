@@ -9,6 +9,7 @@
 #include "testkit.h"
 #include "textfield.h"
 
+#include <archive.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -220,15 +221,21 @@ TEST_F(DirfeedMass, ArchivesPastTheLimits)
 {
 	if (!proc_limits_hold())
 		GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit of the address space";
-	if (!helper_possible())
-		GTEST_SKIP() << "no reader process here: archives are read in the program itself";
+	if (running_under_wine())
+		GTEST_SKIP() << "under Wine no process is told another's processor time, and a job's memory limit is "
+				"not relied on";
 	file("DICT.7Z", make_7z_dictionary(0xF0000000u), 30);
 	file("ZEROS.TGZ", make_tgz_zeros_first(7LL << 30, "Late words\r\n"), 20);
 	file("FINE.ZIP", zip_with("Fine tool\r\n"), 10);
+	// A libarchive built without liblzma (the Windows build's) never
+	// decompresses DICT.7Z, so never asks for its dictionary.
+	std::string dict_why = archive_liblzma_version() ? "needs more than 256 MiB of memory to read"
+	                                                 : "a 7-Zip archive compressed with LZMA, which this build of "
+	                                                   "libarchive cannot read; install 7-Zip to read it";
 	run_result r = run({"--scan", "1", "0"});
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.err, "dirfeed: FILES\\DICT.7Z: needs more than 256 MiB of memory to read; no description taken\n"
-	                 "dirfeed: FILES\\ZEROS.TGZ: takes more than 2 s to read; no description taken\n" +
+	EXPECT_EQ(r.err, "dirfeed: FILES\\DICT.7Z: " + dict_why + "; no description taken\n" +
+	                         "dirfeed: FILES\\ZEROS.TGZ: takes more than 2 s to read; no description taken\n" +
 	                         counted(1, 0, 0, 2));
 	EXPECT_EQ(entries(), (entry_list{{"FINE    .ZIP", "Fine tool"}}));
 

@@ -662,5 +662,6 @@ static int dirfeed_go(const cmd_result &cmd)
 
 int dirfeed_main(int argc, char **argv)
 {
+	diz_reader_here();
 	return cmd_main(tool, argc, argv, dirfeed_go);
 }

@@ -558,6 +558,15 @@ diz_found reader_look(const std::string &path)
 	return {};
 }
 
+}   // namespace
+
+void diz_reader_here()
+{
+	helper_serve_here(diz.reader);
+}
+
+namespace {
+
 // The 7-Zip to run: --7zip's, else 7zz, then 7z on PATH, then the one in
 // the 7-Zip folder of the programs; "" for none.
 const std::string &seven_program()

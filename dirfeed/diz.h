@@ -59,6 +59,11 @@ diz_found archive_look(const std::string &path);
 // stores it, which 7-Zip's words name in place of path.
 diz_found archive_read(const std::string &path, const std::string &stored);
 
+// Names the reader of archive_read as this program's helper; the program's
+// main calls it before the command line is read (on Windows a copy started
+// as the reader reads archives there, and never returns).
+void diz_reader_here();
+
 // Which 7-Zip archive_read runs: program (a name on PATH or a path), "none"
 // for none, "" for 7zz, then 7z, on PATH (then the one in the 7-Zip folder
 // of %ProgramFiles%).

@@ -281,7 +281,7 @@ TEST_F(DizArchive, NoArchiveTakesTheMachine)
 	if (!proc_limits_hold())
 		GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit of the address space";
 	if (!helper_possible())
-		GTEST_SKIP() << "no reader process here: archives are read in the program itself";
+		GTEST_SKIP() << "this test program names no reader: archives are read in it";
 	put_file(tree / "FINE.ZIP", archive_of({{"FILE_ID.DIZ", "Fine one\r\n"}}, deflated));
 	put_file(tree / "DICT.7Z", make_7z_dictionary(0xF0000000u));
 	put_file(tree / "ZEROS.TGZ", make_tgz_zeros_first(7LL << 30, "Late words\r\n"));

@@ -59,6 +59,13 @@ int left_ms(steady::time_point end)
 	return ms < 0 ? 0 : static_cast<int>(ms);
 }
 
+// A copy ends of itself after a reply, once the memory it keeps has grown
+// by this much: the next request starts another, so that each archive has
+// (nearly) the whole limit. The memory is looked at after every few
+// requests: each look costs about what the reading of a small archive does.
+constexpr long long retire_growth = proc_memory / 4;
+constexpr unsigned retire_look_every = 16;
+
 // Appends what fits of n bytes to s, which holds at most keep.
 void keep_some(std::string &s, const char *p, std::size_t n, std::size_t keep)
 {
@@ -70,24 +77,296 @@ void keep_some(std::string &s, const char *p, std::size_t n, std::size_t keep)
 
 #ifdef _WIN32
 
+#include <cwchar>
+#include <new>
 #include <thread>
 #include <windows.h>
-
-bool helper_possible()
-{
-	return false;
-}
-
-proc_asked helper_ask(proc_helper &, const std::string &, std::string &, int)
-{
-	return asked_no_helper;
-}
-
-void helper_stop(proc_helper &)
-{
-}
+// After windows.h, which it needs.
+#include <psapi.h>
 
 namespace {
+
+// The environment variable that tells a copy it was started as a helper,
+// and its value, which names how requests and replies go: a frame of four
+// bytes of length (low byte first) and the bytes, each way, and a reply's
+// first byte '-'. No user sets it by accident.
+const wchar_t helper_marker[] = L"HOSTPROC_HELPER_PROTOCOL";
+const wchar_t helper_protocol[] = L"frames-1";
+
+// The status with which a copy that ran out of memory ends.
+constexpr DWORD out_of_memory_status = 86;
+
+// The helper that main named, the only one a copy can be started for.
+proc_helper *named_helper = nullptr;
+
+bool write_all(HANDLE h, const char *p, std::size_t n)
+{
+	while (n > 0) {
+		DWORD w = 0;
+		DWORD ask = n < (1u << 20) ? static_cast<DWORD>(n) : 1u << 20;
+		if (!WriteFile(h, p, ask, &w, nullptr) || w == 0)
+			return false;
+		p += w;
+		n -= w;
+	}
+	return true;
+}
+
+bool read_all(HANDLE h, char *p, std::size_t n)
+{
+	while (n > 0) {
+		DWORD r = 0;
+		DWORD ask = n < (1u << 20) ? static_cast<DWORD>(n) : 1u << 20;
+		if (!ReadFile(h, p, ask, &r, nullptr) || r == 0)
+			return false;
+		p += r;
+		n -= r;
+	}
+	return true;
+}
+
+bool send_frame(HANDLE h, const std::string &s)
+{
+	std::string frame(4, '\0');
+	for (int i = 0; i < 4; i++)
+		frame[i] = static_cast<char>(s.size() >> (8 * i));
+	frame += s;
+	return write_all(h, frame.data(), frame.size());
+}
+
+bool receive_frame(HANDLE h, std::string &s)
+{
+	unsigned char len[4];
+	if (!read_all(h, reinterpret_cast<char *>(len), 4))
+		return false;
+	std::size_t n = len[0] | len[1] << 8 | len[2] << 16 | static_cast<std::size_t>(len[3]) << 24;
+	s.resize(n);
+	return read_all(h, s.data(), n);
+}
+
+void no_memory()
+{
+	_exit(static_cast<int>(out_of_memory_status));
+}
+
+// The memory this process has committed, in bytes; -1 when it cannot be
+// told.
+long long committed()
+{
+	// The commit charge, which Windows tells as PagefileUsage too (and
+	// Wine only as that).
+	PROCESS_MEMORY_COUNTERS c = {};
+	c.cb = sizeof c;
+	if (!GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c))
+		return -1;
+	return static_cast<long long>(c.PagefileUsage);
+}
+
+BOOL WINAPI owners_event(DWORD)
+{
+	return TRUE;
+}
+
+// The copy's loop: requests come on its standard input, replies go out on
+// its standard output, until the owner closes the one.
+[[noreturn]] void serve(proc_helper &h)
+{
+	// An interrupt, a Ctrl-Break or the console's closing is the owner's
+	// to answer; a crash ends the copy without a window that waits for
+	// someone.
+	SetConsoleCtrlHandler(owners_event, TRUE);
+	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+	std::set_new_handler(no_memory);
+	HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+	HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+	long long start = committed();
+	std::string request;
+	// The reply's first byte says whether the copy ends after it.
+	for (unsigned n = 1; receive_frame(in, request); n++) {
+		std::string reply(1, '-');
+		reply += h.answer(request);
+		bool retire = start >= 0 && n % retire_look_every == 0 && committed() - start > retire_growth;
+		if (retire)
+			reply[0] = 'R';
+		if (!send_frame(out, reply) || retire)
+			break;
+	}
+	_exit(0);
+}
+
+// The processor time that process has taken, in units of 100 ns.
+long long cpu_of(HANDLE process)
+{
+	FILETIME made, gone, kernel, user;
+	if (!GetProcessTimes(process, &made, &gone, &kernel, &user))
+		return 0;
+	auto ticks = [](FILETIME t) { return static_cast<long long>(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+	return ticks(kernel) + ticks(user);
+}
+
+// This program's own path, as Windows gives it.
+std::wstring own_path()
+{
+	std::wstring path(MAX_PATH, L'\0');
+	for (;;) {
+		DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+		if (n == 0)
+			return L"";
+		if (n < path.size()) {
+			path.resize(n);
+			return path;
+		}
+		path.resize(path.size() * 2);
+	}
+}
+
+std::string utf8_of_wide(const std::wstring &w)
+{
+	int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+	std::string s(static_cast<std::size_t>(n), '\0');
+	WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+	return s;
+}
+
+std::wstring wide_of_utf8(const std::string &s)
+{
+	int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
+	std::wstring w(static_cast<std::size_t>(n), L'\0');
+	MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), w.data(), n);
+	return w;
+}
+
+// A job that holds the copy: the memory it may commit, and its end when
+// the job is closed (by helper_stop, or as this program ends).
+HANDLE helper_job()
+{
+	HANDLE job = CreateJobObjectW(nullptr, nullptr);
+	if (!job)
+		return nullptr;
+	JOBOBJECT_EXTENDED_LIMIT_INFORMATION lim = {};
+	lim.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+	                                       JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+	                                       JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+	lim.ProcessMemoryLimit = static_cast<SIZE_T>(proc_memory);
+	if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &lim, sizeof lim)) {
+		CloseHandle(job);
+		return nullptr;
+	}
+	return job;
+}
+
+void forget(proc_helper &h)
+{
+	for (void **handle : {&h.process, &h.job, &h.to, &h.from})
+		if (*handle) {
+			CloseHandle(*handle);
+			*handle = nullptr;
+		}
+	h.pid = -1;
+}
+
+bool helper_start(proc_helper &h)
+{
+	std::wstring self = own_path();
+	if (self.empty())
+		return false;
+	HANDLE job = helper_job();
+	if (!job)
+		return false;
+	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+	HANDLE down_r, down_w, up_r, up_w;
+	if (!CreatePipe(&down_r, &down_w, &sa, 0)) {
+		CloseHandle(job);
+		return false;
+	}
+	if (!CreatePipe(&up_r, &up_w, &sa, 0)) {
+		CloseHandle(down_r);
+		CloseHandle(down_w);
+		CloseHandle(job);
+		return false;
+	}
+	// Only the copy's ends go to it.
+	SetHandleInformation(down_w, HANDLE_FLAG_INHERIT, 0);
+	SetHandleInformation(up_r, HANDLE_FLAG_INHERIT, 0);
+	STARTUPINFOW si = {};
+	si.cb = sizeof si;
+	si.dwFlags = STARTF_USESTDHANDLES;
+	si.hStdInput = down_r;
+	si.hStdOutput = up_w;
+	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+	std::wstring cmd = wide_of_utf8(proc_quoted_arg(utf8_of_wide(self)));
+	PROCESS_INFORMATION pi = {};
+	// The marker is in the environment the copy inherits, only while it is
+	// started.
+	SetEnvironmentVariableW(helper_marker, helper_protocol);
+	BOOL started = CreateProcessW(self.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+	                              nullptr, &si, &pi);
+	SetEnvironmentVariableW(helper_marker, nullptr);
+	CloseHandle(down_r);
+	CloseHandle(up_w);
+	if (!started) {
+		CloseHandle(down_w);
+		CloseHandle(up_r);
+		CloseHandle(job);
+		return false;
+	}
+	// A copy that cannot be held by the job does not run.
+	if (!AssignProcessToJobObject(job, pi.hProcess)) {
+		TerminateProcess(pi.hProcess, 1);
+		WaitForSingleObject(pi.hProcess, INFINITE);
+		CloseHandle(pi.hProcess);
+		CloseHandle(pi.hThread);
+		CloseHandle(down_w);
+		CloseHandle(up_r);
+		CloseHandle(job);
+		return false;
+	}
+	ResumeThread(pi.hThread);
+	CloseHandle(pi.hThread);
+	h.pid = static_cast<int>(pi.dwProcessId);
+	h.process = pi.hProcess;
+	h.job = job;
+	h.to = down_w;
+	h.from = up_r;
+	return true;
+}
+
+// How the copy that ended ended, for its owner.
+proc_asked ended(proc_helper &h)
+{
+	DWORD code = 0;
+	if (WaitForSingleObject(h.process, 2000) == WAIT_OBJECT_0 && GetExitCodeProcess(h.process, &code) &&
+	    code == out_of_memory_status)
+		return asked_no_memory;
+	return asked_died;
+}
+
+// One request and its reply. The owner looks every few milliseconds
+// whether the reply has come, the copy has ended, an interrupt came, or
+// the request has had its processor time or its time on the clock.
+proc_asked exchange(proc_helper &h, const std::string &request, std::string &reply, steady::time_point end)
+{
+	long long cpu_start = cpu_of(h.process);
+	if (!send_frame(h.to, request))
+		return asked_died;
+	for (;;) {
+		DWORD waiting = 0;
+		if (!PeekNamedPipe(h.from, nullptr, 0, nullptr, &waiting, nullptr))
+			return ended(h);
+		if (waiting > 0)
+			return receive_frame(h.from, reply) && !reply.empty() ? asked_ok : ended(h);
+		if (WaitForSingleObject(h.process, 5) == WAIT_OBJECT_0) {
+			// A reply may have come just before the copy ended.
+			if (PeekNamedPipe(h.from, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0)
+				continue;
+			return interrupted() ? asked_interrupted : ended(h);
+		}
+		if (interrupted())
+			return asked_interrupted;
+		if (left_ms(end) == 0 || cpu_of(h.process) - cpu_start > proc_cpu_seconds * 10000000LL)
+			return asked_no_time;
+	}
+}
 
 // Reads the pipe h to its end into s, keeping keep bytes.
 void drain(HANDLE h, std::string *s, std::size_t keep)
@@ -105,6 +384,59 @@ bool is_file(const std::string &path)
 }
 
 }   // namespace
+
+void helper_serve_here(proc_helper &h)
+{
+	named_helper = &h;
+	wchar_t value[16];
+	DWORD n = GetEnvironmentVariableW(helper_marker, value, 16);
+	if (n == 0 || n >= 16 || std::wcscmp(value, helper_protocol) != 0)
+		return;
+	// What this copy starts is no helper.
+	SetEnvironmentVariableW(helper_marker, nullptr);
+	serve(h);
+}
+
+bool helper_possible()
+{
+	return named_helper != nullptr;
+}
+
+proc_asked helper_ask(proc_helper &h, const std::string &request, std::string &reply, int wall_ms)
+{
+	if (&h != named_helper)
+		return asked_no_helper;
+	if (h.pid < 0 && !helper_start(h))
+		return asked_no_helper;
+	proc_asked why = exchange(h, request, reply, steady::now() + std::chrono::milliseconds(wall_ms));
+	if (why == asked_ok) {
+		// A copy that ends after this reply is gone before the next.
+		if (reply[0] == 'R') {
+			WaitForSingleObject(h.process, INFINITE);
+			forget(h);
+		}
+		reply.erase(0, 1);
+		return why;
+	}
+	// The copy is gone, or is to go; the job's end is its end.
+	TerminateJobObject(h.job, 1);
+	WaitForSingleObject(h.process, INFINITE);
+	forget(h);
+	return why;
+}
+
+void helper_stop(proc_helper &h)
+{
+	if (h.pid < 0)
+		return;
+	// The copy ends at the end of its requests.
+	CloseHandle(h.to);
+	h.to = nullptr;
+	if (WaitForSingleObject(h.process, 5000) != WAIT_OBJECT_0)
+		TerminateJobObject(h.job, 1);
+	WaitForSingleObject(h.process, INFINITE);
+	forget(h);
+}
 
 proc_output proc_run(const std::string &program, const std::vector<std::string> &args, std::size_t keep, int wall_ms)
 {
@@ -246,11 +578,8 @@ namespace {
 // The status with which a copy that ran out of memory ends.
 constexpr int out_of_memory_status = 86;
 
-// A copy ends of itself after a reply, once the memory it keeps has grown
-// by this much: the next request starts another, so that each archive has
-// (nearly) the whole limit.
+// The status with which a copy that ended of itself ends.
 constexpr int retired_status = 0;
-constexpr long long retire_growth = proc_memory / 4;
 
 // Where this process's address space is told, opened once (-1 where it
 // cannot be told).
@@ -402,14 +731,12 @@ void no_memory()
 	int statm = open_statm();
 	long long start = address_space(statm);
 	std::string request;
-	// The memory is looked at after every few requests: each look costs
-	// about what the reading of a small archive does. The reply's first
-	// byte says whether the copy ends after it.
+	// The reply's first byte says whether the copy ends after it.
 	for (unsigned n = 1; receive_frame(in, request); n++) {
 		arm_cpu();
 		std::string reply(1, '-');
 		reply += h.answer(request);
-		bool retire = start >= 0 && n % 16 == 0 && address_space(statm) - start > retire_growth;
+		bool retire = start >= 0 && n % retire_look_every == 0 && address_space(statm) - start > retire_growth;
 		if (retire)
 			reply[0] = 'R';
 		if (!send_frame(out, reply) || retire)
@@ -494,6 +821,10 @@ proc_asked exchange(proc_helper &h, const std::string &request, std::string &rep
 }
 
 }   // namespace
+
+void helper_serve_here(proc_helper &)
+{
+}
 
 bool helper_possible()
 {

@@ -3,8 +3,9 @@
 // its output.
 //
 // What either may take: proc_memory bytes of address space more than the
-// copy starts with (a program: in all), and proc_cpu_seconds of processor
-// time for each request (a program: in all). A request or a run is also
+// copy starts with (a program, and a copy on Windows: of memory committed,
+// in all), and proc_cpu_seconds of processor time for each request (a
+// program: in all). A request or a run is also
 // given a time on the clock, past which it is stopped. Neither leaves a
 // process behind: an interrupt (interrupted()) or the clock ends it at
 // once, and a helper ends with this program, or when it is told to.
@@ -23,25 +24,41 @@ inline constexpr int proc_cpu_seconds = 2;
 // for (a helper then runs without the memory limit; a program keeps it).
 bool proc_limits_hold();
 
-// True where a copy of this program can be a helper (not on Windows,
-// where helper_ask says asked_no_helper).
-bool helper_possible();
-
 // A copy of this program that answers: answer(request) is called in the
 // copy, one request at a time. The copy is started by the first request
-// and again after it ended; it ignores the signals of an interrupt, which
-// its owner answers. A copy whose memory grew by a quarter of the limit
-// ends after its reply, so that the next request has the whole limit.
+// and again after it ended; it ignores interrupts, which its owner
+// answers. A copy whose memory grew by a quarter of the limit ends after
+// its reply, so that the next request has the whole limit. The copy is a
+// fork, but on Windows, where it is this program started again, told so
+// by its environment, in a job that holds its memory (all it commits) and
+// ends it with its owner; the owner ends it past its processor time.
 struct proc_helper {
 	std::string (*answer)(const std::string &request);
-	int pid = -1;    // the copy running now, or -1
+	int pid = -1;   // the copy running now, or -1
+#ifdef _WIN32
+	void *process = nullptr;   // the copy's handles: its process, its job,
+	void *job = nullptr;       // the pipe that requests go down and the
+	void *to = nullptr;        // one that answers come up
+	void *from = nullptr;
+#else
 	int to = -1;     // the pipe that requests go down
 	int from = -1;   // the pipe that answers come up
+#endif
 };
+
+// Names h as this program's helper; main calls it before the command line
+// is read. On Windows a copy started for h answers h's requests here and
+// ends, never returning; and only the helper so named has a copy there.
+// Elsewhere it does nothing.
+void helper_serve_here(proc_helper &h);
+
+// True where a copy of this program can be a helper: on Windows only once
+// main named one with helper_serve_here.
+bool helper_possible();
 
 enum proc_asked {
 	asked_ok,            // reply holds the answer
-	asked_no_helper,     // no copy can run here (Windows), or none started
+	asked_no_helper,     // no copy can run here, or none started
 	asked_no_time,       // the request took more than its processor time or
 	                     // the time on the clock; the copy was ended
 	asked_no_memory,     // the copy ran out of memory, and ended

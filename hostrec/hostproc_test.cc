@@ -133,35 +133,35 @@ std::string answer(const std::string &request)
 	return request + request;
 }
 
+// This program's helper: main names it, so that on Windows a copy
+// started for it answers here.
+proc_helper helper{answer};
+
 // A helper answers, is ended past its limits and started again for the
 // next request, and leaves no process behind.
 TEST(ProcHelper, AnswersWithinTheLimits)
 {
 	if (!helper_possible())
 		GTEST_SKIP() << "no helper process here";
-	proc_helper h{answer};
+	proc_helper &h = helper;
 	std::string reply;
 	EXPECT_EQ(helper_ask(h, "ab", reply, 10000), asked_ok);
 	EXPECT_EQ(reply, "abab");
 	EXPECT_EQ(helper_ask(h, std::string(100000, 'z'), reply, 10000), asked_ok);
 	EXPECT_EQ(reply.size(), 200000u);
 	int first = h.pid;
-	auto t0 = std::chrono::steady_clock::now();
-	EXPECT_EQ(helper_ask(h, "spin", reply, 10000), asked_no_time);
-	EXPECT_LT(seconds_since(t0), 6);
+	EXPECT_EQ(helper_ask(h, "die", reply, 10000), asked_died);
 	EXPECT_EQ(h.pid, -1);
 	EXPECT_EQ(helper_ask(h, "cd", reply, 10000), asked_ok);
 	EXPECT_EQ(reply, "cdcd");
 	EXPECT_NE(h.pid, first);
-	t0 = std::chrono::steady_clock::now();
+	// The wall clock's limit holds wherever the copy runs.
+	auto t0 = std::chrono::steady_clock::now();
 	EXPECT_EQ(helper_ask(h, "spin", reply, 300), asked_no_time);
 	EXPECT_LT(seconds_since(t0), 2);
-	EXPECT_EQ(helper_ask(h, "die", reply, 10000), asked_died);
-	if (proc_limits_hold()) {
-		EXPECT_EQ(helper_ask(h, "eat", reply, 10000), asked_no_memory);
-	}
 	EXPECT_EQ(helper_ask(h, "ef", reply, 10000), asked_ok);
-#ifdef __linux__
+	EXPECT_EQ(reply, "efef");
+#if defined(__linux__) || defined(_WIN32)
 	// A copy that kept much memory makes way for a fresh one.
 	int keeping = h.pid;
 	EXPECT_EQ(helper_ask(h, "keep", reply, 10000), asked_ok);
@@ -171,6 +171,20 @@ TEST(ProcHelper, AnswersWithinTheLimits)
 	}
 	EXPECT_NE(h.pid, keeping);
 #endif
+	if (running_under_wine()) {
+		helper_stop(h);
+		EXPECT_EQ(h.pid, -1);
+		GTEST_SKIP() << "under Wine no process is told another's processor time, and a job's memory limit "
+				"is not relied on";
+	}
+	t0 = std::chrono::steady_clock::now();
+	EXPECT_EQ(helper_ask(h, "spin", reply, 10000), asked_no_time);
+	EXPECT_LT(seconds_since(t0), 6);
+	EXPECT_EQ(h.pid, -1);
+	if (proc_limits_hold()) {
+		EXPECT_EQ(helper_ask(h, "eat", reply, 10000), asked_no_memory);
+	}
+	EXPECT_EQ(helper_ask(h, "ef", reply, 10000), asked_ok);
 	helper_stop(h);
 	EXPECT_EQ(h.pid, -1);
 #ifndef _WIN32
@@ -180,3 +194,10 @@ TEST(ProcHelper, AnswersWithinTheLimits)
 }
 
 }   // namespace
+
+int main(int argc, char **argv)
+{
+	helper_serve_here(helper);
+	testing::InitGoogleTest(&argc, argv);
+	return RUN_ALL_TESTS();
+}
