@@ -11,7 +11,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -248,17 +250,25 @@ bool archive_name(const std::string &path)
 
 enum member_kind { other_member, diz_member, sdi_member };
 
+// What a regular file of this name holds: the rule that chooses the
+// description member, for libarchive's entries and a ZIP's directory alike.
+member_kind kind_of_name(std::string_view name)
+{
+	name = name.substr(0, name.find('\0'));
+	while (name.starts_with("./"))
+		name.remove_prefix(2);
+	std::string upper = ascii_upper(name.substr(0, 12));
+	if (upper == "FILE_ID.DIZ")
+		return diz_member;
+	return upper == "DESC.SDI" ? sdi_member : other_member;
+}
+
 member_kind kind_of(archive_entry *e)
 {
 	const char *name = archive_entry_pathname(e);
 	if (!name || archive_entry_filetype(e) != AE_IFREG)
 		return other_member;
-	while (name[0] == '.' && name[1] == '/')
-		name += 2;
-	std::string upper = ascii_upper(std::string_view(name).substr(0, 12));
-	if (upper == "FILE_ID.DIZ")
-		return diz_member;
-	return upper == "DESC.SDI" ? sdi_member : other_member;
+	return kind_of_name(name);
 }
 
 const char *member_name(member_kind kind)
@@ -278,6 +288,84 @@ std::string zip_method_name(int method)
 		return "deflate64";
 	return "method " + std::to_string(method);
 }
+
+unsigned le16(const unsigned char *p)
+{
+	return p[0] | unsigned{p[1]} << 8;
+}
+
+uint32_t le32(const unsigned char *p)
+{
+	return le16(p) | uint32_t{le16(p + 2)} << 16;
+}
+
+}   // namespace
+
+// The directory ends at the end record, the last "PK\5\6" in the final
+// 64 KiB and 22 bytes, and is its size long (a self-extracting .EXE's stub
+// before the ZIP moves the offsets the record gives, so they are not used).
+zip_directory zip_directory_of(std::FILE *f)
+{
+	long long length = file_length(f);
+	constexpr long long end_size = 22, comment_max = 65535, directory_max = 16 << 20;
+	zip_directory dir;
+	long long tail_at = length > end_size + comment_max ? length - end_size - comment_max : 0;
+	if (length < end_size)
+		return dir;
+	std::vector<unsigned char> tail(static_cast<std::size_t>(length - tail_at));
+	if (!read_at(f, tail_at, tail.data(), tail.size()))
+		return dir;
+	std::size_t at = tail.size() - end_size;
+	while (std::memcmp(&tail[at], "PK\5\6", 4) != 0)
+		if (at-- == 0)
+			return dir;
+	const unsigned char *end = &tail[at];
+	long long end_at = tail_at + static_cast<long long>(at);
+	unsigned entries = le16(end + 10);
+	long long size = le32(end + 12), offset = le32(end + 16);
+	bool zip64 = entries == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF ||
+	             (at >= 20 && std::memcmp(end - 20, "PK\6\7", 4) == 0);
+	if (zip64 || le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != entries ||
+	    offset + size > end_at || size > directory_max)
+		return dir;
+	std::vector<unsigned char> cd(static_cast<std::size_t>(size));
+	if (!read_at(f, end_at - size, cd.data(), cd.size()))
+		return dir;
+	std::size_t p = 0;
+	for (unsigned i = 0; i < entries; i++) {
+		if (cd.size() - p < 46 || std::memcmp(&cd[p], "PK\1\2", 4) != 0)
+			return dir;
+		const unsigned char *e = &cd[p];
+		std::size_t name_size = le16(e + 28), whole = 46 + name_size + le16(e + 30) + le16(e + 32);
+		if (cd.size() - p < whole)
+			return dir;
+		std::string name(reinterpret_cast<const char *>(e + 46), name_size);
+		p += whole;
+		// A folder by its name or its attributes (those of DOS, or of a
+		// Unix file type other than a regular file or a pipe), as
+		// libarchive takes them; a DOS name may part its folders with
+		// backslashes.
+		unsigned system = e[5];
+		uint32_t attributes = le32(e + 38), type = attributes >> 16 & 0170000;
+		if (system == 0 && name.find('/') == std::string::npos)
+			std::replace(name.begin(), name.end(), '\\', '/');
+		bool regular = !name.ends_with("/") && !(system == 0 && (attributes & 0x10)) &&
+		               !(system == 3 && type != 0 && type != 0100000 && type != 0010000);
+		member_kind kind = regular ? kind_of_name(name) : other_member;
+		zip_described &m = kind == diz_member ? dir.diz : dir.sdi;
+		if (kind != other_member && !m.there) {
+			m.there = true;
+			m.method = static_cast<int>(le16(e + 10));
+			m.encrypted = (le16(e + 8) & 0x41) != 0;
+		}
+	}
+	dir.known = p == cd.size();
+	if (!dir.known)
+		dir.diz = dir.sdi = {};
+	return dir;
+}
+
+namespace {
 
 // The ZIP method that libarchive said it lacks, from its words
 // ("Unsupported ZIP compression method (1: shrinking)"); -1 for other
@@ -374,6 +462,43 @@ diz_found archive_look(std::FILE *f, bool named_as_archive)
 		return why(std::string(bytes == bytes_arc ? "an ARC" : "a ZOO") +
 		           " archive, which neither libarchive nor 7-Zip reads");
 	bool no_lzma = bytes == bytes_7z && !archive_liblzma_version();
+	diz_found diz, sdi;
+	bool diz_seen = false, sdi_seen = false;
+	// The description once the members are all seen, or a read failed.
+	auto found = [&](const std::string &failure) {
+		if (diz_seen && !diz.desc.empty())
+			return diz;
+		if (sdi_seen && !sdi.desc.empty()) {
+			// What 7-Zip may read of the FILE_ID.DIZ still comes first.
+			sdi.seven = diz.seven;
+			sdi.why = diz.why;
+			return sdi;
+		}
+		if (diz_seen && diz.seven)
+			return diz;
+		if (!failure.empty())
+			return no_lzma ? lzma_missing() : why(failure);
+		return diz_seen ? diz : sdi_seen ? sdi : none;
+	};
+	// A member that the ZIP's directory says is compressed with one of
+	// PKZIP 1's methods, which libarchive lacks, is 7-Zip's to read, and
+	// libarchive is not asked for it; nor at all when no other member could
+	// give the description. (A file that starts as no ZIP may still be a
+	// self-extracting one.)
+	if (bytes == bytes_zip || bytes == bytes_none) {
+		zip_directory dir = zip_directory_of(f);
+		auto by_bytes = [](const zip_described &m, member_kind kind, diz_found &out, bool &seen) {
+			if (!m.there || m.encrypted || m.method < 1 || m.method > 6)
+				return;
+			seen = true;
+			out.why = std::string(member_name(kind)) + " is compressed with " + zip_method_name(m.method);
+			out.seven = true;
+		};
+		by_bytes(dir.diz, diz_member, diz, diz_seen);
+		by_bytes(dir.sdi, sdi_member, sdi, sdi_seen);
+		if ((diz_seen || sdi_seen) && diz_seen == dir.diz.there && sdi_seen == dir.sdi.there)
+			return found("");
+	}
 	src.buf.resize(diz_member_max);
 	if (!seek_to(f, 0))
 		return none;
@@ -410,24 +535,6 @@ diz_found archive_look(std::FILE *f, bool named_as_archive)
 			return why(diz_no_memory);
 		return why(bytes == bytes_none ? "not an archive" : failure_words(a.get()));
 	}
-	diz_found diz, sdi;
-	bool diz_seen = false, sdi_seen = false;
-	// The description once the members are all seen, or a read failed.
-	auto found = [&](const std::string &failure) {
-		if (diz_seen && !diz.desc.empty())
-			return diz;
-		if (sdi_seen && !sdi.desc.empty()) {
-			// What 7-Zip may read of the FILE_ID.DIZ still comes first.
-			sdi.seven = diz.seven;
-			sdi.why = diz.why;
-			return sdi;
-		}
-		if (diz_seen && diz.seven)
-			return diz;
-		if (!failure.empty())
-			return no_lzma ? lzma_missing() : why(failure);
-		return diz_seen ? diz : sdi_seen ? sdi : none;
-	};
 	for (;;) {
 		archive_entry *e;
 		int r = archive_read_next_header(a.get(), &e);

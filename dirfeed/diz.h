@@ -27,6 +27,25 @@ static_assert(diz_field == sizeof(uploadsrec::description) - 1);
 // the first Ctrl-Z and within the first diz_member_max count.
 std::string diz_description(std::string_view member);
 
+// What a ZIP's central directory says of a member that holds a
+// description: the first of its name by the rule of archive_look.
+struct zip_described {
+	bool there = false;
+	int method = 0;           // 0 stored, 1 shrink, 2 to 5 reduce, 6 implode, 8 deflate...
+	bool encrypted = false;
+};
+
+// The FILE_ID.DIZ and DESC.SDI of a ZIP, read from its central directory's
+// bytes alone; known is false (and the members not there) for a file with
+// no such directory, a ZIP64 archive, one of several volumes, a directory
+// of more than 16 MiB, and one that does not hold whole the entries its
+// end record counts.
+struct zip_directory {
+	bool known = false;
+	zip_described diz, sdi;
+};
+zip_directory zip_directory_of(std::FILE *f);
+
 // What reading an archive for its description came to.
 struct diz_found {
 	std::string desc;     // the description; "" for none
