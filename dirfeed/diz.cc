@@ -325,8 +325,8 @@ zip_directory zip_directory_of(std::FILE *f)
 	long long size = le32(end + 12), offset = le32(end + 16);
 	bool zip64 = entries == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF ||
 	             (at >= 20 && std::memcmp(end - 20, "PK\6\7", 4) == 0);
-	if (zip64 || le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != entries ||
-	    offset + size > end_at || size > directory_max)
+	if (zip64 || le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != entries || offset + size > end_at ||
+	    size > directory_max)
 		return dir;
 	std::vector<unsigned char> cd(static_cast<std::size_t>(size));
 	if (!read_at(f, end_at - size, cd.data(), cd.size()))

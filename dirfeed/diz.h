@@ -31,7 +31,7 @@ std::string diz_description(std::string_view member);
 // description: the first of its name by the rule of archive_look.
 struct zip_described {
 	bool there = false;
-	int method = 0;           // 0 stored, 1 shrink, 2 to 5 reduce, 6 implode, 8 deflate...
+	int method = 0;   // 0 stored, 1 shrink, 2 to 5 reduce, 6 implode, 8 deflate...
 	bool encrypted = false;
 };
 

@@ -325,6 +325,92 @@ TEST_F(DizArchive, SevenZipTakesNoNameForAnOption)
 	EXPECT_EQ(r.why, "");
 }
 
+// A ZIP's central directory read from its bytes: the description members
+// it names, by the reader's rule, and nothing for what is no whole
+// directory.
+TEST_F(DizArchive, ZipDirectoryFromBytes)
+{
+	const std::string diz = "A tool\r\n";
+	std::string plain = archive_of({{"PROG.EXE", "MZ"}, {"FILE_ID.DIZ", diz}}, stored);
+	std::size_t end = plain.rfind("PK\5\6");
+	auto commented = [&](const std::string &comment) {
+		std::string zip = plain;
+		zip[end + 20] = static_cast<char>(comment.size() & 0xFF);
+		zip[end + 21] = static_cast<char>(comment.size() >> 8);
+		return zip + comment;
+	};
+	auto patched = [&](std::size_t at, const std::string &bytes) {
+		std::string zip = plain;
+		return zip.replace(at, bytes.size(), bytes);
+	};
+	std::size_t entry = plain.find("PK\1\2");
+	std::string locked = plain;
+	locked[plain.rfind("PK\1\2") + 8] |= 1;
+	std::string two = archive_of({{"FILE_ID.DIZ", diz}, {"file_id.diz", diz}}, stored);
+	two[two.find("PK\1\2") + 10] = '\6';
+	struct {
+		const char *name;
+		std::string bytes;
+		bool known;
+		int diz_method, sdi_method;   // -1 for no such member
+		bool encrypted = false;
+	} cases[] = {
+		{"stored", plain, true, 0, -1},
+		{"deflated", archive_of({{"FILE_ID.DIZ", diz}}, deflated), true, 8, -1},
+		{"shrunk", make_old_zip({{"FILE_ID.DIZ", diz}, {"DESC.SDI", diz}}, 1), true, 1, 1},
+		{"imploded", make_old_zip({{"file_id.diz", diz}}, 6), true, 6, -1},
+		{"only a DESC.SDI", make_old_zip({{"Desc.Sdi", diz}}, 6), true, -1, 6},
+		{"in a folder", archive_of({{"SUB/", ""}, {"SUB/FILE_ID.DIZ", diz}}, stored), true, -1, -1},
+		{"a folder of that name", archive_of({{"FILE_ID.DIZ/", ""}}, stored), true, -1, -1},
+		{"the first of two", two, true, 6, -1},
+		{"a name after ./", make_old_zip({{"./FILE_ID.DIZ", diz}}, 6), true, 6, -1},
+		{"encrypted", locked, true, 0, -1, true},
+		{"a comment at the end", commented("Call our board!\r\n"), true, 0, -1},
+		{"the longest comment", commented(std::string(65535, 'c')), true, 0, -1},
+		{"a stub before it", "MZ" + std::string(70000, '\x90') + plain, true, 0, -1},
+		{"cut short", plain.substr(0, plain.size() / 2), false, -1, -1},
+		{"only an end record", plain.substr(end), false, -1, -1},
+		{"an entry's signature gone", patched(entry, "PK\1\1"), false, -1, -1},
+		{"a name past the directory", patched(entry + 28, "\xff\xff"), false, -1, -1},
+		{"more entries counted", patched(end + 8, "\3\0\3\0"), false, -1, -1},
+		{"a second volume", patched(end + 4, "\1\0"), false, -1, -1},
+		{"ZIP64", patched(end + 16, "\xff\xff\xff\xff"), false, -1, -1},
+		{"no ZIP", "FILE_ID.DIZ PK\5\6", false, -1, -1},
+		{"empty", "", false, -1, -1},
+	};
+	for (const auto &c : cases) {
+		std::string path = tree / "DIR.ZIP";
+		put_file(path, c.bytes);
+		std::FILE *f = std::fopen(path.c_str(), "rb");
+		ASSERT_TRUE(f);
+		zip_directory dir = zip_directory_of(f);
+		std::fclose(f);
+		EXPECT_EQ(dir.known, c.known) << c.name;
+		EXPECT_EQ(dir.diz.there ? dir.diz.method : -1, c.diz_method) << c.name;
+		EXPECT_EQ(dir.sdi.there ? dir.sdi.method : -1, c.sdi_method) << c.name;
+		EXPECT_EQ(dir.diz.encrypted, c.encrypted) << c.name;
+	}
+}
+
+// PKZIP 1's methods are told by the directory alone: libarchive is not
+// asked, so local headers it would stop at change nothing; its words are
+// still read where the directory cannot be.
+TEST_F(DizArchive, PkzipMethodsToldByTheDirectory)
+{
+	std::string zip = make_old_zip({{"FILE_ID.DIZ", "Old tool\r\n"}}, 6);
+	std::string no_local = zip;
+	no_local[no_local.find("PK\3\4") + 3] = '\3';
+	// Counts that ask for a ZIP64 end record, which libarchive passes by.
+	std::string zip64 = zip;
+	zip64.replace(zip64.rfind("PK\5\6") + 8, 4, "\xff\xff\xff\xff");
+	for (const std::string &bytes : {no_local, zip64}) {
+		put_file(tree / "OLD.ZIP", bytes);
+		diz_found r = archive_look(tree / "OLD.ZIP");
+		EXPECT_EQ(r.why, "FILE_ID.DIZ is compressed with PKZIP 1's implode");
+		EXPECT_TRUE(r.seven);
+	}
+}
+
 TEST_F(DizArchive, SelfExtractingZip)
 {
 	std::string stub = "MZ" + std::string(30000, '\x90');
