@@ -308,17 +308,17 @@ zip_directory zip_directory_of(std::FILE *f)
 {
 	long long length = file_length(f);
 	constexpr long long end_size = 22, comment_max = 65535, directory_max = 16 << 20;
-	zip_directory dir;
+	zip_directory unknown;
 	long long tail_at = length > end_size + comment_max ? length - end_size - comment_max : 0;
 	if (length < end_size)
-		return dir;
+		return unknown;
 	std::vector<unsigned char> tail(static_cast<std::size_t>(length - tail_at));
 	if (!read_at(f, tail_at, tail.data(), tail.size()))
-		return dir;
+		return unknown;
 	std::size_t at = tail.size() - end_size;
 	while (std::memcmp(&tail[at], "PK\5\6", 4) != 0)
 		if (at-- == 0)
-			return dir;
+			return unknown;
 	const unsigned char *end = &tail[at];
 	long long end_at = tail_at + static_cast<long long>(at);
 	unsigned entries = le16(end + 10);
@@ -327,18 +327,19 @@ zip_directory zip_directory_of(std::FILE *f)
 	             (at >= 20 && std::memcmp(end - 20, "PK\6\7", 4) == 0);
 	if (zip64 || le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != entries || offset + size > end_at ||
 	    size > directory_max)
-		return dir;
+		return unknown;
 	std::vector<unsigned char> cd(static_cast<std::size_t>(size));
 	if (!read_at(f, end_at - size, cd.data(), cd.size()))
-		return dir;
+		return unknown;
+	zip_directory dir;
 	std::size_t p = 0;
 	for (unsigned i = 0; i < entries; i++) {
 		if (cd.size() - p < 46 || std::memcmp(&cd[p], "PK\1\2", 4) != 0)
-			return dir;
+			return unknown;
 		const unsigned char *e = &cd[p];
 		std::size_t name_size = le16(e + 28), whole = 46 + name_size + le16(e + 30) + le16(e + 32);
 		if (cd.size() - p < whole)
-			return dir;
+			return unknown;
 		std::string name(reinterpret_cast<const char *>(e + 46), name_size);
 		p += whole;
 		// A folder by its name or its attributes (those of DOS, or of a
@@ -359,9 +360,9 @@ zip_directory zip_directory_of(std::FILE *f)
 			m.encrypted = (le16(e + 8) & 0x41) != 0;
 		}
 	}
-	dir.known = p == cd.size();
-	if (!dir.known)
-		dir.diz = dir.sdi = {};
+	if (p != cd.size())
+		return unknown;
+	dir.known = true;
 	return dir;
 }
 

@@ -346,6 +346,7 @@ TEST_F(DizArchive, ZipDirectoryFromBytes)
 	std::size_t entry = plain.find("PK\1\2");
 	std::string locked = plain;
 	locked[plain.rfind("PK\1\2") + 8] |= 1;
+	std::string diz_first = archive_of({{"FILE_ID.DIZ", diz}, {"PROG.EXE", "MZ"}}, stored);
 	std::string two = archive_of({{"FILE_ID.DIZ", diz}, {"file_id.diz", diz}}, stored);
 	two[two.find("PK\1\2") + 10] = '\6';
 	struct {
@@ -371,6 +372,7 @@ TEST_F(DizArchive, ZipDirectoryFromBytes)
 		{"cut short", plain.substr(0, plain.size() / 2), false, -1, -1},
 		{"only an end record", plain.substr(end), false, -1, -1},
 		{"an entry's signature gone", patched(entry, "PK\1\1"), false, -1, -1},
+		{"a damaged entry after it", diz_first.replace(diz_first.rfind("PK\1\2"), 4, "PK\1\1"), false, -1, -1},
 		{"a name past the directory", patched(entry + 28, "\xff\xff"), false, -1, -1},
 		{"more entries counted", patched(end + 8, "\3\0\3\0"), false, -1, -1},
 		{"a second volume", patched(end + 4, "\1\0"), false, -1, -1},
