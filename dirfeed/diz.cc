@@ -309,16 +309,31 @@ zip_directory zip_directory_of(std::FILE *f)
 	long long length = file_length(f);
 	constexpr long long end_size = 22, comment_max = 65535, directory_max = 16 << 20;
 	zip_directory unknown;
-	long long tail_at = length > end_size + comment_max ? length - end_size - comment_max : 0;
 	if (length < end_size)
 		return unknown;
-	std::vector<unsigned char> tail(static_cast<std::size_t>(length - tail_at));
-	if (!read_at(f, tail_at, tail.data(), tail.size()))
-		return unknown;
-	std::size_t at = tail.size() - end_size;
-	while (std::memcmp(&tail[at], "PK\5\6", 4) != 0)
-		if (at-- == 0)
+	// Most archives end in the end record, with no comment, and a small
+	// one's whole directory lies in its last few KiB: that tail is looked
+	// at first, and the whole window a comment may take only when the
+	// record is not in it (the last record found is the same either way).
+	std::vector<unsigned char> tail;
+	long long tail_at = 0;
+	std::size_t at = 0;
+	bool found = false;
+	for (long long window : {4096LL, end_size + comment_max}) {
+		tail_at = length > window ? length - window : 0;
+		tail.resize(static_cast<std::size_t>(length - tail_at));
+		if (!read_at(f, tail_at, tail.data(), tail.size()))
 			return unknown;
+		for (at = tail.size() - end_size; !found; at--) {
+			found = std::memcmp(&tail[at], "PK\5\6", 4) == 0;
+			if (found || at == 0)
+				break;
+		}
+		if (found || tail_at == 0)
+			break;
+	}
+	if (!found)
+		return unknown;
 	const unsigned char *end = &tail[at];
 	long long end_at = tail_at + static_cast<long long>(at);
 	unsigned entries = le16(end + 10);
@@ -328,9 +343,15 @@ zip_directory zip_directory_of(std::FILE *f)
 	if (zip64 || le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != entries || offset + size > end_at ||
 	    size > directory_max)
 		return unknown;
-	std::vector<unsigned char> cd(static_cast<std::size_t>(size));
-	if (!read_at(f, end_at - size, cd.data(), cd.size()))
-		return unknown;
+	std::vector<unsigned char> cd;
+	if (end_at - size >= tail_at) {
+		auto from = tail.begin() + (end_at - size - tail_at);
+		cd.assign(from, from + size);
+	} else {
+		cd.resize(static_cast<std::size_t>(size));
+		if (!read_at(f, end_at - size, cd.data(), cd.size()))
+			return unknown;
+	}
 	zip_directory dir;
 	std::size_t p = 0;
 	for (unsigned i = 0; i < entries; i++) {
