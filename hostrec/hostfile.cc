@@ -325,7 +325,6 @@ static void reserve_raw(std::FILE *, long long)
 
 // ---- The same everywhere ----------------------------------------------------
 
-// Runs on the way out of a failure as well: the failure's reason stays.
 // The temporary files of safe_create not yet committed or abandoned, each
 // with its stream while that is open; a name is kept before its file is
 // made, so that none is ever missed, and a stream closed here is no
@@ -350,6 +349,7 @@ static void temp_closed(std::FILE *f)
 			t.f = nullptr;
 }
 
+// Runs on the way out of a failure as well: the failure's reason stays.
 void file_closer::operator()(std::FILE *f) const
 {
 	if (f) {
@@ -521,7 +521,6 @@ bool safe_possible(const std::string &path)
 	return folder_writable(path) && file_replaceable(temp_of(path));
 }
 
-// The removal of a temporary file after a failure keeps the failure's errno.
 void safe_abandon_all()
 {
 	for (const open_temp &t : open_temps) {
@@ -534,6 +533,7 @@ void safe_abandon_all()
 	open_temps.clear();
 }
 
+// The removal of a temporary file after a failure keeps the failure's errno.
 std::FILE *safe_create(const std::string &path, std::string &tmp)
 {
 	tmp = temp_of(path);
