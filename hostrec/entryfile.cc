@@ -7,6 +7,7 @@
 #include "hostfile.h"
 #include "hostfs.h"
 #include "hostopen.h"
+#include "hostpath.h"
 #include "iofault.h"
 #include "textfield.h"
 
@@ -547,13 +548,6 @@ void entry_sort(entry_file &ef, const std::function<bool(const uploadsrec &, con
 
 // ---- The .BAK --------------------------------------------------------------------
 
-// The last name of path, and the folder before it ("" or ending in '/').
-static std::string folder_part(const std::string &path)
-{
-	std::size_t slash = path.find_last_of("/\\");
-	return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // name with its last three letters (those of DIR) turned into BAK, each in
 // the case it had.
 static std::string bak_of(std::string name)
@@ -583,7 +577,7 @@ std::string entry_backup_name(const entry_file &ef)
 // itself.
 static std::vector<std::string> other_spellings(const std::string &bak)
 {
-	std::string folder = folder_part(bak), base = bak.substr(folder.size());
+	std::string folder = folder_of(bak), base = bak.substr(folder.size());
 	std::vector<std::string> out;
 	for (const std::string &n : host_list(folder))
 		if (n != base && upcase(n) == upcase(base))
@@ -690,7 +684,7 @@ long long folder_find(entry_folder &ff, const std::string &dirtext, const char *
 	// The stored path is a prefix: what follows its last separator is the
 	// start of the file's name.
 	std::string p = host_path(dirtext, name);
-	std::string folder = folder_part(p);
+	std::string folder = folder_of(p);
 	std::string base = p.substr(folder.size());
 	folder_use(ff, folder);
 	if (!ff.dir) {
