@@ -127,6 +127,12 @@ static bool high_control(unsigned char u)
 	return u >= 0x80 && u <= 0x9F;
 }
 
+// A byte that a terminal of kind k is not given as it is.
+static bool hidden_byte(unsigned char u, console_kind k)
+{
+	return control_byte(u) || (k == console_kind::terminal && high_control(u));
+}
+
 std::string console_shown(std::string_view text, console_kind k)
 {
 	std::string s(text);
@@ -134,7 +140,7 @@ std::string console_shown(std::string_view text, console_kind k)
 		return s;
 	for (char &c : s) {
 		unsigned char u = static_cast<unsigned char>(c);
-		if (control_byte(u) || (k == console_kind::terminal && high_control(u)))
+		if (hidden_byte(u, k))
 			c = '?';
 	}
 	return k == console_kind::utf8_terminal ? utf8_from_cp437(s) : s;
@@ -149,7 +155,7 @@ std::string console_name_shown(std::string_view name, console_kind k)
 	for (std::size_t i = 0; i < name.size();) {
 		unsigned char u = static_cast<unsigned char>(name[i]);
 		if (k != console_kind::utf8_terminal || u < 0x80) {
-			s += control_byte(u) || (k == console_kind::terminal && high_control(u)) ? '?' : name[i];
+			s += hidden_byte(u, k) ? '?' : name[i];
 			i++;
 			continue;
 		}
