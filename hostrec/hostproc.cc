@@ -236,6 +236,20 @@ std::wstring wide_of_utf8(const std::string &s)
 	return w;
 }
 
+// Two pipes whose ends a started program may inherit, or none (false)
+// when either cannot be made.
+bool make_pipes(HANDLE &a_r, HANDLE &a_w, HANDLE &b_r, HANDLE &b_w)
+{
+	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+	if (!CreatePipe(&a_r, &a_w, &sa, 0))
+		return false;
+	if (CreatePipe(&b_r, &b_w, &sa, 0))
+		return true;
+	CloseHandle(a_r);
+	CloseHandle(a_w);
+	return false;
+}
+
 // A job that holds the copy: the memory it may commit, and its end when
 // the job is closed (by helper_stop, or as this program ends).
 HANDLE helper_job()
@@ -273,15 +287,8 @@ bool helper_start(proc_helper &h)
 	HANDLE job = helper_job();
 	if (!job)
 		return false;
-	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
 	HANDLE down_r, down_w, up_r, up_w;
-	if (!CreatePipe(&down_r, &down_w, &sa, 0)) {
-		CloseHandle(job);
-		return false;
-	}
-	if (!CreatePipe(&up_r, &up_w, &sa, 0)) {
-		CloseHandle(down_r);
-		CloseHandle(down_w);
+	if (!make_pipes(down_r, down_w, up_r, up_w)) {
 		CloseHandle(job);
 		return false;
 	}
@@ -455,13 +462,7 @@ proc_output proc_run(const std::string &program, const std::vector<std::string> 
 	SetInformationJobObject(job, JobObjectExtendedLimitInformation, &lim, sizeof lim);
 	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
 	HANDLE out_r, out_w, err_r, err_w;
-	if (!CreatePipe(&out_r, &out_w, &sa, 0)) {
-		CloseHandle(job);
-		return r;
-	}
-	if (!CreatePipe(&err_r, &err_w, &sa, 0)) {
-		CloseHandle(out_r);
-		CloseHandle(out_w);
+	if (!make_pipes(out_r, out_w, err_r, err_w)) {
 		CloseHandle(job);
 		return r;
 	}
@@ -634,10 +635,16 @@ bool make_pipe(int fds[2])
 	return pipe2(fds, O_CLOEXEC) == 0;
 }
 
-void close_pipe(int fds[2])
+// Two pipes, or none (false) when either cannot be made.
+bool make_pipes(int a[2], int b[2])
 {
-	close(fds[0]);
-	close(fds[1]);
+	if (!make_pipe(a))
+		return false;
+	if (make_pipe(b))
+		return true;
+	close(a[0]);
+	close(a[1]);
+	return false;
 }
 
 bool write_all(int fd, const char *p, std::size_t n)
@@ -748,12 +755,8 @@ void no_memory()
 bool helper_start(proc_helper &h)
 {
 	int down[2], up[2];
-	if (!make_pipe(down))
+	if (!make_pipes(down, up))
 		return false;
-	if (!make_pipe(up)) {
-		close_pipe(down);
-		return false;
-	}
 	// The limit is counted from what the copy is when it starts.
 	int statm = open_statm();
 	long long now = address_space(statm);
@@ -872,12 +875,8 @@ proc_output proc_run(const std::string &program, const std::vector<std::string> 
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
 	int out[2], err[2];
-	if (!make_pipe(out))
+	if (!make_pipes(out, err))
 		return r;
-	if (!make_pipe(err)) {
-		close_pipe(out);
-		return r;
-	}
 	int nul = open("/dev/null", O_RDONLY | O_CLOEXEC);
 	int pid = fork();
 	if (pid == 0) {
