@@ -175,25 +175,37 @@ static void BM_scan(benchmark::State &state)
 	state.counters["x_floor"] = ratio / n;
 }
 
+// The archives in folder, by path.
+static std::vector<std::string> paths_in(const std::string &folder)
+{
+	std::vector<std::string> paths;
+	for (const auto &e : std::filesystem::directory_iterator(folder))
+		paths.push_back(e.path().string());
+	return paths;
+}
+
+// The milliseconds of one pass of read over every path; a path for which
+// read gives nothing is the benchmark's error.
+template <class Read>
+static double pass_ms(benchmark::State &state, const std::vector<std::string> &paths, Read read, const char *error)
+{
+	auto t0 = std::chrono::steady_clock::now();
+	for (const std::string &p : paths)
+		if (read(p).empty())
+			state.SkipWithError(error);
+	return ms_since(t0);
+}
+
 // The reading alone, in this process: archive_description of every archive
 // of the scan against the floor's reading of the same members.
 static void BM_read(benchmark::State &state)
 {
-	std::vector<std::string> paths;
-	for (const auto &e : std::filesystem::directory_iterator(root + "/SCAN"))
-		paths.push_back(e.path().string());
+	std::vector<std::string> paths = paths_in(root + "/SCAN");
+	auto look = [](const std::string &p) { return archive_look(p).desc; };
 	double ratio = 0;
 	for (auto _ : state) {
-		auto t0 = std::chrono::steady_clock::now();
-		for (const std::string &p : paths)
-			if (archive_look(p).desc.empty())
-				state.SkipWithError("no description");
-		double ms = ms_since(t0);
-		auto t1 = std::chrono::steady_clock::now();
-		for (const std::string &p : paths)
-			if (diz_member(p).empty())
-				state.SkipWithError("no member");
-		double fms = ms_since(t1);
+		double ms = pass_ms(state, paths, look, "no description");
+		double fms = pass_ms(state, paths, diz_member, "no member");
 		state.SetIterationTime(ms / 1000);
 		ratio += ms / fms;
 	}
@@ -203,21 +215,13 @@ static void BM_read(benchmark::State &state)
 // The same reading through the reader process against this process.
 static void BM_read_by_reader(benchmark::State &state)
 {
-	std::vector<std::string> paths;
-	for (const auto &e : std::filesystem::directory_iterator(root + "/SCAN"))
-		paths.push_back(e.path().string());
+	std::vector<std::string> paths = paths_in(root + "/SCAN");
+	auto read = [](const std::string &p) { return archive_read(p, p).desc; };
+	auto look = [](const std::string &p) { return archive_look(p).desc; };
 	double ratio = 0;
 	for (auto _ : state) {
-		auto t0 = std::chrono::steady_clock::now();
-		for (const std::string &p : paths)
-			if (archive_read(p, p).desc.empty())
-				state.SkipWithError("no description");
-		double ms = ms_since(t0);
-		auto t1 = std::chrono::steady_clock::now();
-		for (const std::string &p : paths)
-			if (archive_look(p).desc.empty())
-				state.SkipWithError("no description");
-		double ims = ms_since(t1);
+		double ms = pass_ms(state, paths, read, "no description");
+		double ims = pass_ms(state, paths, look, "no description");
 		state.SetIterationTime(ms / 1000);
 		ratio += ms / ims;
 	}
@@ -232,9 +236,7 @@ static void BM_seven(benchmark::State &state)
 		state.SkipWithError("no 7zz on PATH");
 		return;
 	}
-	std::vector<std::string> paths;
-	for (const auto &e : std::filesystem::directory_iterator(root + "/OLD"))
-		paths.push_back(e.path().string());
+	std::vector<std::string> paths = paths_in(root + "/OLD");
 	std::string path = root + "/DATA/OLD.DIR";
 	double ratio = 0;
 	for (auto _ : state) {

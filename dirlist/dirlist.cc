@@ -407,6 +407,14 @@ static void list_dir(int dn)
 	dl.ef = entry_file{};
 }
 
+// The message for a list file that could not be written, err its reason.
+static int unwritten(int err)
+{
+	fail(dirlist_trouble, "Couldn't write '%s'\n", dl.output.c_str());
+	say_disk_reason(dl.output, err);
+	return dirlist_trouble;
+}
+
 // The end of the list: its last line, the rest written, the file renamed
 // into place. Returns the run's status.
 static int finish_list()
@@ -420,11 +428,8 @@ static int finish_list()
 		return console_finish_product(dl.status, dirlist_trouble, dl.write_err, true);
 	if (!dl.write_err)
 		dl.write_err = output_end(dl.file);
-	if (dl.write_err) {
-		fail(dirlist_trouble, "Couldn't write '%s'\n", dl.output.c_str());
-		say_disk_reason(dl.output, dl.write_err);
-		return dirlist_trouble;
-	}
+	if (dl.write_err)
+		return unwritten(dl.write_err);
 	return dl.status;
 }
 
@@ -539,11 +544,8 @@ static int dirlist_go(const cmd_result &cmd)
 		dl.since = new_since(now, days);
 	}
 	if (dl.to_file) {
-		if (int err = output_begin(dl.file, dl.output)) {
-			fail(dirlist_trouble, "Couldn't write '%s'\n", dl.output.c_str());
-			say_disk_reason(dl.output, err);
-			return dirlist_trouble;
-		}
+		if (int err = output_begin(dl.file, dl.output))
+			return unwritten(err);
 	}
 	if (dl.format == list_format::allfiles)
 		allfiles_title(dl.out, field_view(dl.syscfg.systemname), dl.today, days);

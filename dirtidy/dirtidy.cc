@@ -413,29 +413,32 @@ static bool header_count(const std::string &path, uint32_t &count, bool &fits, i
 	return len >= 0;
 }
 
-// The directories with a .BAK to put back.
-static std::vector<int> dirs_with_backup()
-{
-	std::vector<int> with;
-	for (std::size_t dn = 0; dn < tidy.directories.size(); dn++) {
-		entry_file ef;
-		std::string p = dir_entry_path(tidy.datadir, tidy.directories[dn]), found = host_find(p);
-		ef.path = found.empty() ? host_new(p) : host_target(found);
-		if (!host_find(entry_backup_path(ef)).empty())
-			with.push_back(static_cast<int>(dn));
-	}
-	return with;
-}
-
-void undo_dir(int dn)
+// The entry file of directory dn, unopened, where entry_open finds it: a
+// link is replaced at its target.
+static entry_file entry_file_of(int dn)
 {
 	const directoryrec &d = tidy.directories[dn];
 	entry_file ef;
 	ef.name = dir_entry_name(tidy.datadir, d);
 	std::string p = dir_entry_path(tidy.datadir, d), found = host_find(p);
 	ef.exists = !found.empty();
-	// As entry_open finds it: a link is replaced at its target.
 	ef.path = found.empty() ? host_new(p) : host_target(found);
+	return ef;
+}
+
+// The directories with a .BAK to put back.
+static std::vector<int> dirs_with_backup()
+{
+	std::vector<int> with;
+	for (int dn = 0; dn < static_cast<int>(tidy.directories.size()); dn++)
+		if (!host_find(entry_backup_path(entry_file_of(dn))).empty())
+			with.push_back(dn);
+	return with;
+}
+
+void undo_dir(int dn)
+{
+	entry_file ef = entry_file_of(dn);
 	std::string bakname = entry_backup_name(ef), bak = host_find(entry_backup_path(ef));
 	if (bak.empty()) {
 		std::printf("#%d: no earlier entry file (%s) to put back.\n", dn, console_text(bakname).c_str());

@@ -8,22 +8,12 @@
 #include "fixture.h"
 #include "scratch.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	// The harness stays in its scratch folder for the whole process.
-	if (chdir(scratch_folder("dirfeed_fuzz").c_str()) != 0)
-		std::abort();
-	if (!std::freopen("/dev/null", "w", stdout))
-		std::abort();
-	configrec c;
-	std::memset(&c, 0, sizeof c);
-	put_file("CONFIG.DAT", bytes_of(c));
+	enter_scratch_with_config("dirfeed_fuzz");
 	return 0;
 }
 

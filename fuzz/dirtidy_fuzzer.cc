@@ -21,19 +21,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	// The harness stays in its scratch folder for the whole process.
-	if (chdir(scratch_folder("dirtidy_fuzz").c_str()) != 0)
-		std::abort();
-	if (!std::freopen("/dev/null", "w", stdout))
-		std::abort();
-	configrec c;
-	std::memset(&c, 0, sizeof c);
-	put_file("CONFIG.DAT", bytes_of(c));
+	enter_scratch_with_config("dirtidy_fuzz");
 	put_file("A.ZIP", "same bytes");
 	put_file("B.ZIP", "same bytes");
 	return 0;

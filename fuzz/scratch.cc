@@ -2,10 +2,12 @@
 
 #include "records.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 static std::string made;
@@ -31,6 +33,17 @@ std::string scratch_folder(const char *stem, const char *sub)
 			std::abort();
 	}
 	return made;
+}
+
+void enter_scratch_with_config(const char *stem)
+{
+	if (chdir(scratch_folder(stem).c_str()) != 0)
+		std::abort();
+	if (!std::freopen("/dev/null", "w", stdout))
+		std::abort();
+	std::ofstream config("CONFIG.DAT", std::ios::binary);
+	if (!config.write(std::string(configrec_len, '\0').data(), configrec_len))
+		std::abort();
 }
 
 in_folder::in_folder(const std::string &dir) : back(open(".", O_RDONLY))

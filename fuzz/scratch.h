@@ -14,6 +14,11 @@ std::string dirs_at_test(std::string dirs);
 // write many small files), else in /tmp, with the given subfolder inside.
 std::string scratch_folder(const char *stem, const char *sub = nullptr);
 
+// Makes a scratch folder (as scratch_folder does) the current folder for
+// the whole process, with a CONFIG.DAT of zeros in it, and sends standard
+// output to /dev/null: for harnesses that run a program's whole main.
+void enter_scratch_with_config(const char *stem);
+
 // Works in dir for one input: libFuzzer's own paths may be relative, so the
 // folder it was in is taken up again afterwards.
 struct in_folder {

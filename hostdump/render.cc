@@ -8,60 +8,25 @@
 
 namespace {
 
-struct utf8_char {
-	char b[6];
-	unsigned char n;
-};
-
-// How each byte of a text is written out for people: control bytes as
-// \xNN, a quote as \", a backslash as itself, as a DOS path reads. (Inside
-// a JSON string: append_json_cp437.)
-struct char_table {
-	utf8_char people[256];
-};
-
-// The UTF-8 form of a CP437 byte, as an utf8_char.
-utf8_char encode(unsigned char c)
-{
-	utf8_char u{};
-	std::string_view s = cp437_utf8(c);
-	for (char ch : s)
-		u.b[u.n++] = ch;
-	return u;
-}
-
 constexpr char hexdigit[] = "0123456789abcdef";
 
-constexpr utf8_char escaped(const char *lead, unsigned char c)
+// Appends the n bytes at p as a text is written out for people: control
+// bytes as \xNN, a quote as \", a backslash as itself, as a DOS path
+// reads, every other byte as the UTF-8 form of its character. (Inside a
+// JSON string: append_json_cp437.)
+void append_people(std::string &out, const unsigned char *p, std::size_t n)
 {
-	utf8_char u{};
-	while (*lead)
-		u.b[u.n++] = *lead++;
-	u.b[u.n++] = hexdigit[c >> 4];
-	u.b[u.n++] = hexdigit[c & 15];
-	return u;
-}
-
-char_table make_table()
-{
-	char_table t{};
-	for (int c = 0; c < 256; c++) {
-		auto b = static_cast<unsigned char>(c);
-		utf8_char plain = encode(b);
-		bool control = c < 0x20 || c == 0x7F;
-		t.people[c] = control ? escaped("\\x", b) : plain;
-		if (c == '"')
-			t.people[c] = {{'\\', '"'}, 2};
+	for (std::size_t i = 0; i < n; i++) {
+		unsigned char c = p[i];
+		if (c < 0x20 || c == 0x7F) {
+			out += "\\x";
+			out += hexdigit[c >> 4];
+			out += hexdigit[c & 15];
+		} else if (c == '"')
+			out += "\\\"";
+		else
+			out += cp437_utf8(c);
 	}
-	return t;
-}
-
-const char_table chars = make_table();
-
-void append_chars(std::string &out, const unsigned char *p, std::size_t n, const utf8_char *table)
-{
-	for (std::size_t i = 0; i < n; i++)
-		out.append(table[p[i]].b, table[p[i]].n);
 }
 
 template <class T> void append_number(std::string &out, T v)
@@ -163,7 +128,7 @@ void append_text(std::string &out, const unsigned char *p, std::size_t n, bool j
 		return;
 	}
 	out += '"';
-	append_chars(out, p, len, chars.people);
+	append_people(out, p, len);
 	out += '"';
 	if (!nul)
 		out += " (no NUL)";
