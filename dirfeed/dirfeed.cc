@@ -463,8 +463,7 @@ int upload_files(int type)
 	// there ends the import as one in its reading would.
 	bool cut = !list && err == EINTR && interrupted();
 	if (!cut && feed.scan && (list || err == ENOENT)) {
-		std::size_t slash = listpath.find_last_of('/');
-		folder_use(feed.files, slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
+		folder_use(feed.files, folder_of(listpath));
 		if (feed.files.failed) {
 			// There, but not to be looked into: its reason once, and the
 			// count of a run that took nothing.
