@@ -75,6 +75,14 @@ static std::string stored_folder(const std::string &stored)
 	return stored.empty() ? "." : stored;
 }
 
+// The directory's folder could not be looked into: its reason, and the
+// run's status 1.
+static void folder_trouble()
+{
+	say_reason(stored_folder(field_str(feed.directories[feed.dn].path)), feed.files.failed);
+	feed.status = exit_trouble;
+}
+
 // Looks for the file that aligned stands for in the directory's folder:
 // its length in len, its spelling on disk in disk. A file that is there
 // but cannot be read is counted, its reason on standard error; a look
@@ -88,8 +96,7 @@ static look look_up(const char *aligned, long long &len, std::string &disk)
 	if (len >= 0)
 		return look::found;
 	if (feed.files.failed) {
-		say_reason(stored_folder(stored), feed.files.failed);
-		feed.status = exit_trouble;
+		folder_trouble();
 		return look::folder_failed;
 	}
 	if (err == ENOENT)
@@ -334,8 +341,7 @@ static bool take_folder(const std::string &listpath)
 {
 	std::vector<folder_file> found = folder_files(feed.files.dir.get());
 	if (found.empty() && (feed.files.failed = folder_unlistable(feed.files.disk)) != 0) {
-		say_reason(stored_folder(field_str(feed.directories[feed.dn].path)), feed.files.failed);
-		feed.status = exit_trouble;
+		folder_trouble();
 		return false;
 	}
 	std::string list = host_find(listpath);
@@ -467,8 +473,7 @@ int upload_files(int type)
 		if (feed.files.failed) {
 			// There, but not to be looked into: its reason once, and the
 			// count of a run that took nothing.
-			say_reason(stored_folder(stored), feed.files.failed);
-			feed.status = exit_trouble;
+			folder_trouble();
 			closing_count();
 			return feed.status;
 		}
