@@ -51,15 +51,19 @@ bool dliscan1(int dn)
 	return true;
 }
 
-// Brings the entry file up to the state in memory; when that fails, the
-// console says how many of the entries it showed were given up.
-static bool commit_entries()
+// A write of the entry file failed, its message printed: the console
+// says how many of the entries it showed were given up.
+static bool entries_lost()
 {
-	if (entry_commit(feed.dl))
-		return true;
 	entry_trouble();
 	say("%d of the entries shown above were not added.\n", feed.dl.lost);
 	return false;
+}
+
+// Brings the entry file up to the state in memory.
+static bool commit_entries()
+{
+	return entry_commit(feed.dl) || entries_lost();
 }
 
 // What the look for a file in the directory's folder found.
@@ -248,12 +252,7 @@ bool upload_file(const char *fn, const char *desc, bool described)
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
 	if (!keep_backup())
 		return false;
-	if (!entry_add(feed.dl, u)) {
-		entry_trouble();
-		say("%d of the entries shown above were not added.\n", feed.dl.lost);
-		return false;
-	}
-	return true;
+	return entry_add(feed.dl, u) || entries_lost();
 }
 
 bool maybe_upload(const char *fn, const char *desc, bool described)
