@@ -289,6 +289,13 @@ std::string zip_method_name(int method)
 	return "method " + std::to_string(method);
 }
 
+// Why a description member of a ZIP compressed with that method was not
+// read.
+std::string compressed_with(member_kind kind, int method)
+{
+	return std::string(member_name(kind)) + " is compressed with " + zip_method_name(method);
+}
+
 unsigned le16(const unsigned char *p)
 {
 	return p[0] | unsigned{p[1]} << 8;
@@ -432,7 +439,7 @@ diz_found member_description(archive *a, archive_entry *e, member_kind kind)
 				// PKZIP 1's methods are 7-Zip's to read; the words then
 				// end in what the sysop can do about it.
 				r.seven = method >= 1 && method <= 6;
-				r.why = name + " is compressed with " + zip_method_name(method);
+				r.why = compressed_with(kind, method);
 				if (!r.seven)
 					r.why += ", which cannot be read";
 			}
@@ -513,7 +520,7 @@ diz_found archive_look(std::FILE *f, bool named_as_archive)
 			if (!m.there || m.encrypted || m.method < 1 || m.method > 6)
 				return;
 			seen = true;
-			out.why = std::string(member_name(kind)) + " is compressed with " + zip_method_name(m.method);
+			out.why = compressed_with(kind, m.method);
 			out.seven = true;
 		};
 		by_bytes(dir.diz, diz_member, diz, diz_seen);
