@@ -703,6 +703,14 @@ void diz_reader_here()
 
 namespace {
 
+// Says on standard error that the program named (as --7zip named it, or
+// as found) is no 7-Zip to run.
+void note_not_seven(const std::string &named)
+{
+	note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n", report_tool_name(),
+	     named.c_str());
+}
+
 // The 7-Zip to run: --7zip's, else 7zz, then 7z on PATH, then the one in
 // the 7-Zip folder of the programs; "" for none.
 const std::string &seven_program()
@@ -716,8 +724,7 @@ const std::string &seven_program()
 	if (!s.asked.empty()) {
 		s.program = proc_find(s.asked);
 		if (s.program.empty())
-			note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n",
-			     report_tool_name(), s.asked.c_str());
+			note_not_seven(s.asked);
 		return s.program;
 	}
 	for (const char *name : {"7zz", "7z"})
@@ -845,8 +852,7 @@ diz_found seven_look(const std::string &path, const std::string &stored, diz_fou
 		for (std::size_t i = 0; i < first.size() && i < 3; i++)
 			named = named || first[i].find("7-Zip") != std::string::npos;
 		if (!named) {
-			note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n",
-			     report_tool_name(), (diz.seven.asked.empty() ? program : diz.seven.asked).c_str());
+			note_not_seven(diz.seven.asked.empty() ? program : diz.seven.asked);
 			diz.seven.program.clear();
 			found.why += "; install 7-Zip to read it";
 			return found;
