@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 enum { exit_ok = 0, exit_trouble = 1 };
 
