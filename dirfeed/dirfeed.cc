@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 enum { exit_ok = 0, exit_trouble = 1 };
 
@@ -51,15 +50,19 @@ bool dliscan1(int dn)
 	return true;
 }
 
-// Brings the entry file up to the state in memory; when that fails, the
-// console says how many of the entries it showed were given up.
-static bool commit_entries()
+// A write of the entry file failed, its message printed: the console
+// says how many of the entries it showed were given up.
+static bool entries_lost()
 {
-	if (entry_commit(feed.dl))
-		return true;
 	entry_trouble();
 	say("%d of the entries shown above were not added.\n", feed.dl.lost);
 	return false;
+}
+
+// Brings the entry file up to the state in memory.
+static bool commit_entries()
+{
+	return entry_commit(feed.dl) || entries_lost();
 }
 
 // What the look for a file in the directory's folder found.
@@ -75,6 +78,14 @@ static std::string stored_folder(const std::string &stored)
 	return stored.empty() ? "." : stored;
 }
 
+// The directory's folder could not be looked into: its reason, and the
+// run's status 1.
+static void folder_trouble()
+{
+	say_reason(stored_folder(field_str(feed.directories[feed.dn].path)), feed.files.failed);
+	feed.status = exit_trouble;
+}
+
 // Looks for the file that aligned stands for in the directory's folder:
 // its length in len, its spelling on disk in disk. A file that is there
 // but cannot be read is counted, its reason on standard error; a look
@@ -88,8 +99,7 @@ static look look_up(const char *aligned, long long &len, std::string &disk)
 	if (len >= 0)
 		return look::found;
 	if (feed.files.failed) {
-		say_reason(stored_folder(stored), feed.files.failed);
-		feed.status = exit_trouble;
+		folder_trouble();
 		return look::folder_failed;
 	}
 	if (err == ENOENT)
@@ -241,12 +251,7 @@ bool upload_file(const char *fn, const char *desc, bool described)
 	u.daten = static_cast<uint32_t>(std::time(nullptr));
 	if (!keep_backup())
 		return false;
-	if (!entry_add(feed.dl, u)) {
-		entry_trouble();
-		say("%d of the entries shown above were not added.\n", feed.dl.lost);
-		return false;
-	}
-	return true;
+	return entry_add(feed.dl, u) || entries_lost();
 }
 
 bool maybe_upload(const char *fn, const char *desc, bool described)
@@ -334,8 +339,7 @@ static bool take_folder(const std::string &listpath)
 {
 	std::vector<folder_file> found = folder_files(feed.files.dir.get());
 	if (found.empty() && (feed.files.failed = folder_unlistable(feed.files.disk)) != 0) {
-		say_reason(stored_folder(field_str(feed.directories[feed.dn].path)), feed.files.failed);
-		feed.status = exit_trouble;
+		folder_trouble();
 		return false;
 	}
 	std::string list = host_find(listpath);
@@ -463,13 +467,11 @@ int upload_files(int type)
 	// there ends the import as one in its reading would.
 	bool cut = !list && err == EINTR && interrupted();
 	if (!cut && feed.scan && (list || err == ENOENT)) {
-		std::size_t slash = listpath.find_last_of('/');
-		folder_use(feed.files, slash == std::string::npos ? "" : listpath.substr(0, slash + 1));
+		folder_use(feed.files, folder_of(listpath));
 		if (feed.files.failed) {
 			// There, but not to be looked into: its reason once, and the
 			// count of a run that took nothing.
-			say_reason(stored_folder(stored), feed.files.failed);
-			feed.status = exit_trouble;
+			folder_trouble();
 			closing_count();
 			return feed.status;
 		}

@@ -289,6 +289,13 @@ std::string zip_method_name(int method)
 	return "method " + std::to_string(method);
 }
 
+// Why a description member of a ZIP compressed with that method was not
+// read.
+std::string compressed_with(member_kind kind, int method)
+{
+	return std::string(member_name(kind)) + " is compressed with " + zip_method_name(method);
+}
+
 unsigned le16(const unsigned char *p)
 {
 	return p[0] | unsigned{p[1]} << 8;
@@ -432,7 +439,7 @@ diz_found member_description(archive *a, archive_entry *e, member_kind kind)
 				// PKZIP 1's methods are 7-Zip's to read; the words then
 				// end in what the sysop can do about it.
 				r.seven = method >= 1 && method <= 6;
-				r.why = name + " is compressed with " + zip_method_name(method);
+				r.why = compressed_with(kind, method);
 				if (!r.seven)
 					r.why += ", which cannot be read";
 			}
@@ -513,7 +520,7 @@ diz_found archive_look(std::FILE *f, bool named_as_archive)
 			if (!m.there || m.encrypted || m.method < 1 || m.method > 6)
 				return;
 			seen = true;
-			out.why = std::string(member_name(kind)) + " is compressed with " + zip_method_name(m.method);
+			out.why = compressed_with(kind, m.method);
 			out.seven = true;
 		};
 		by_bytes(dir.diz, diz_member, diz, diz_seen);
@@ -696,6 +703,14 @@ void diz_reader_here()
 
 namespace {
 
+// Says on standard error that the program named (as --7zip named it, or
+// as found) is no 7-Zip to run.
+void note_not_seven(const std::string &named)
+{
+	note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n", report_tool_name(),
+	     named.c_str());
+}
+
 // The 7-Zip to run: --7zip's, else 7zz, then 7z on PATH, then the one in
 // the 7-Zip folder of the programs; "" for none.
 const std::string &seven_program()
@@ -709,8 +724,7 @@ const std::string &seven_program()
 	if (!s.asked.empty()) {
 		s.program = proc_find(s.asked);
 		if (s.program.empty())
-			note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n",
-			     report_tool_name(), s.asked.c_str());
+			note_not_seven(s.asked);
 		return s.program;
 	}
 	for (const char *name : {"7zz", "7z"})
@@ -838,8 +852,7 @@ diz_found seven_look(const std::string &path, const std::string &stored, diz_fou
 		for (std::size_t i = 0; i < first.size() && i < 3; i++)
 			named = named || first[i].find("7-Zip") != std::string::npos;
 		if (!named) {
-			note("%s: %s is not 7-Zip; archives libarchive cannot read give no description\n",
-			     report_tool_name(), (diz.seven.asked.empty() ? program : diz.seven.asked).c_str());
+			note_not_seven(diz.seven.asked.empty() ? program : diz.seven.asked);
 			diz.seven.program.clear();
 			found.why += "; install 7-Zip to read it";
 			return found;

@@ -25,6 +25,15 @@ static int raw_length(const char *raw, int room)
 	return len;
 }
 
+// 1 or 2 when the bytes begin with UTF-16's byte-order mark, little-endian
+// or big-endian; else 0.
+static int utf16_bom(std::string_view b)
+{
+	if (b.substr(0, 2) == "\xff\xfe")
+		return 1;
+	return b.substr(0, 2) == "\xfe\xff" ? 2 : 0;
+}
+
 // Whether the text is read through pending: converted into CP437, or
 // with its carriage returns as line ends.
 static bool converted(const dos_text &t)
@@ -47,7 +56,7 @@ static void convert(dos_text &t, const char *raw, std::size_t got, bool last)
 	t.begun = true;
 	std::size_t used;
 	if (t.utf16) {
-		if (first && text.size() >= 2 && (text.substr(0, 2) == "\xff\xfe" || text.substr(0, 2) == "\xfe\xff"))
+		if (first && utf16_bom(text))
 			text.remove_prefix(2);
 		used = cp437_from_utf16_part(text, t.big_endian, last, t.pending);
 	} else if (t.utf8) {
@@ -272,10 +281,9 @@ bool list_first_pass(std::FILE *f, list_look &look)
 		if (first) {
 			first = false;
 			look.bom = utf8_bom(b);
-			if (b.substr(0, 2) == "\xff\xfe" || b.substr(0, 2) == "\xfe\xff") {
-				look.utf16 = b[0] == '\xff' ? 1 : 2;
+			look.utf16 = utf16_bom(b);
+			if (look.utf16)
 				b.remove_prefix(2);
-			}
 		}
 		if (look.utf16)
 			look_at_units(units, b, look.utf16 == 2);
